@@ -1,0 +1,120 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace qm4sim {
+
+// Time source of the simulated motion. Real time by default; tests use ManualClock
+// to move the axes deterministically.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual double NowSeconds() const = 0;
+};
+
+class SteadyClock : public Clock {
+ public:
+  double NowSeconds() const override;
+};
+
+class ManualClock : public Clock {
+ public:
+  double NowSeconds() const override;
+  void Advance(double seconds);
+
+ private:
+  mutable std::mutex mutex_;
+  double now_ = 0.0;
+};
+
+// One axis controller on the line.
+struct AxisConfig {
+  int node = 1;
+  // The four three-digit fields of the limits reply: factory CCW limit count,
+  // factory CW limit count, and two further values.
+  std::array<int, 4> fields{25, 990, 25, 990};
+  double initialDegrees = 0.0;
+};
+
+// Misbehaviour switched on for tests. Every switch applies to both controllers
+// unless `faultNode` names one of them.
+struct Faults {
+  int faultNode = 0;            // 0: both controllers
+  bool noEcho = false;          // echo nothing (the line looks dead to echoes)
+  bool wrongEcho = false;       // echo a different byte (the byte with bit 0 flipped)
+  bool silent = false;          // the controller has vanished: no echo, no reply
+  bool silentFeedback = false;  // echo, but never answer a feedback request
+  bool shortReply = false;      // withhold the last character of every reply
+  bool longReply = false;       // append three extra characters to every reply
+  bool nonDigitField = false;   // the limits reply's first field reads "02A"
+  bool missingComma = false;    // position 30 of the limits reply is not a comma
+  int garbageBytes = 0;         // unasked bytes sent after each reply
+  int slowMs = 0;               // delay before each echo and each reply
+  int closeAfterBytes = -1;     // close the line after receiving this many more bytes
+};
+
+// A frame the simulated line received, as bytes in order.
+struct Frame {
+  std::string bytes;
+  int node = -1;  // node of the address byte; -1 when the frame had none
+};
+
+struct Options {
+  std::array<AxisConfig, 2> axes{AxisConfig{1, {25, 990, 25, 990}, 0.0},
+                                 AxisConfig{2, {25, 990, 25, 990}, 0.0}};
+  bool echo = true;
+  // Characters sent before the limits reply when echo is off.
+  std::string noEchoPreamble = "\r\n";
+  // When non-zero, every byte the simulator writes takes the time it needs on a
+  // line of this many baud (10 bits per character).
+  unsigned paceBaud = 0;
+  std::shared_ptr<Clock> clock;  // null: SteadyClock
+};
+
+// Two axis controllers on the master side of one pseudo-terminal. Start() creates
+// the terminal and a service thread; DevicePath() is the slave device to open.
+class Positioner {
+ public:
+  explicit Positioner(Options options = {});
+  ~Positioner();
+  Positioner(const Positioner&) = delete;
+  Positioner& operator=(const Positioner&) = delete;
+
+  bool Start(std::string* error = nullptr);
+  void Stop();
+  std::string DevicePath() const;
+
+  void SetFaults(const Faults& faults);
+  Faults faults() const;
+  void SetEcho(bool echo);
+
+  // Frame log.
+  std::vector<Frame> Frames() const;
+  void ClearFrames();
+  // Waits until at least `count` frames are logged or the time-out passes.
+  bool WaitForFrames(std::size_t count, std::chrono::milliseconds timeout) const;
+  // Total bytes received on the line, framed or not.
+  std::size_t BytesReceived() const;
+
+  // Axis state by node, in degrees and signed speed steps (+ CW, - CCW).
+  double AxisDegrees(int node) const;
+  int AxisCount(int node) const;
+  double AxisSpeedDegPerSec(int node) const;
+  bool AxisMoving(int node) const;
+  void SetAxisDegrees(int node, double degrees);
+
+  // Closes the master side: the device vanishes for whoever holds the slave.
+  void CloseLine();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qm4sim
