@@ -25,6 +25,9 @@ class SerialLink {
   // Tests replace the plain sleep to observe the pause without waiting for it.
   void SetSleeper(Sleeper sleeper) { sleep_ = std::move(sleeper); }
 
+  // A plain pause through the same sleeper (the limits query waits with it).
+  void Pause(std::chrono::milliseconds duration) { sleep_(duration); }
+
   SerialPort& port() { return port_; }
 
   int echoEnabled = 0;
