@@ -55,7 +55,17 @@ class PanelCore {
   bool Busy() const { return depth_ > 0; }
 
  private:
-  class Operation;
+  // Marks a panel operation under way for as long as it runs, nested ones included.
+  class Operation {
+   public:
+    explicit Operation(PanelCore& core) : core_(core) { ++core_.depth_; }
+    ~Operation() { --core_.depth_; }
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+   private:
+    PanelCore& core_;
+  };
 
   void GotoStep(AxisId axis);
 

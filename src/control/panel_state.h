@@ -44,21 +44,19 @@ struct AxisTraits {
   int stoppedFeedbackSlot;  // written into feedbackTimerSlot by a stop
 };
 
-inline constexpr AxisTraits kPanTraits{
-    "Pan",
-    {1029, 1045, 1040, 1041, 1042, 1031, 1048, 1051, 1053, 1055, 1057, 1059, 1060, 1062, 1063,
-     1061, 1064, 1066, 1067},
-    1,
-    20,
-    -2};
+inline constexpr AxisTraits kPanTraits{"Pan",
+                                       {1029, 1045, 1040, 1041, 1042, 1031, 1048, 1051, 1053, 1055,
+                                        1057, 1059, 1060, 1062, 1063, 1061, 1064, 1066, 1067},
+                                       1,
+                                       20,
+                                       -2};
 
-inline constexpr AxisTraits kTiltTraits{
-    "Tilt",
-    {1030, 1046, 1043, 1044, 1047, 1032, 1049, 1052, 1054, 1056, 1058, 1070, 1071, 1073, 1074,
-     1072, 1075, 1068, 1069},
-    2,
-    10,
-    -3};
+inline constexpr AxisTraits kTiltTraits{"Tilt",
+                                        {1030, 1046, 1043, 1044, 1047, 1032, 1049, 1052, 1054, 1056,
+                                         1058, 1070, 1071, 1073, 1074, 1072, 1075, 1068, 1069},
+                                        2,
+                                        10,
+                                        -3};
 
 constexpr const AxisTraits& Traits(AxisId axis) {
   return axis == AxisId::Pan ? kPanTraits : kTiltTraits;
