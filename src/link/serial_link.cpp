@@ -1,1 +1,111 @@
-// placeholder
+#include "link/serial_link.h"
+
+#include <thread>
+
+namespace quillon {
+namespace {
+
+constexpr char kOpenFailedMessage[] =
+    "Failed to Set the COM port chosen\n Please try a different com port or close the "
+    "application that is using the COM port chosen.";
+constexpr char kCommStateMessage[] = "Failed to Set comm state\n";
+constexpr char kTimeoutsMessage[] = "Problem to set the communication timeouts";
+constexpr char kWriteFailedMessage[] = "Failed to write\n";
+constexpr char kNoResponseMessage[] = "No Response is received from the Positioner.";
+constexpr char kWrongEchoMessage[] =
+    "Character Echoed from the Camera Controller Different\n of Character Sent...";
+constexpr char kReadFailedMessage[] =
+    "The application can not read from the serial port selected.\nPlease check the "
+    "connection, restart the application and try again.";
+
+constexpr std::chrono::milliseconds kNoEchoPause{10};
+
+constexpr Timeouts kLinkTimeouts{
+    .readIntervalTimeout = 60,
+    .readTotalTimeoutMultiplier = 1,
+    .readTotalTimeoutConstant = 2000,
+    .writeTotalTimeoutMultiplier = 0,
+    .writeTotalTimeoutConstant = 0,
+};
+
+}  // namespace
+
+SerialLink::SerialLink(SerialPort& port, LinkHost& host)
+    : port_(port),
+      host_(host),
+      sleep_([](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }) {}
+
+bool SerialLink::OpenPort(const std::string& portName, std::uint32_t baudRate, int echoEnabledArg) {
+  // A port left open by an earlier attempt would hold the device against this one.
+  if (port_.IsOpen()) {
+    port_.Close();
+  }
+  port_.Open(portName);
+  if (!port_.GetLineSettings(lineSettings)) {
+    // Released, so the operator's next choice (or another program) can have it.
+    if (port_.IsOpen()) {
+      port_.Close();
+    }
+    host_.ShowMessage(kOpenFailedMessage);
+    return false;
+  }
+  lineSettings.baudRate = baudRate;
+  lineSettings.byteSize = 8;
+  lineSettings.stopBits = 0;
+  lineSettings.parity = 0;
+  echoEnabled = echoEnabledArg;
+  if (!port_.SetLineSettings(lineSettings)) {
+    host_.ShowMessage(kCommStateMessage);
+  }
+  timeouts = kLinkTimeouts;
+  if (!port_.SetTimeouts(timeouts)) {
+    host_.ShowMessage(kTimeoutsMessage);
+  }
+  port_.PurgeOutput();
+  port_.PurgeInput();
+  return true;
+}
+
+void SerialLink::SendByte(std::uint8_t b) {
+  // Purge first: a late echo or the tail of a reply must not be taken for this echo.
+  port_.PurgeInput();
+  if (echoEnabled == 0) {
+    sleep_(kNoEchoPause);
+  }
+  if (linkOk == 0) {
+    host_.Beep();
+    return;
+  }
+  if (!port_.WriteByte(b)) {
+    host_.ShowMessage(kWriteFailedMessage);
+  }
+  if (echoEnabled == 0) {
+    return;
+  }
+  ReceiveByte();
+  if (bytesRead != 1) {
+    // Cleared before the box so a tick running inside it finds the link failed,
+    // and again after, undoing a reset such a tick may have made.
+    linkOk = 0;
+    host_.ShowMessage(kNoResponseMessage);
+    linkOk = 0;
+    return;
+  }
+  if (lastByte != b) {
+    host_.ShowMessage(kWrongEchoMessage);
+    port_.PurgeInput();
+  }
+}
+
+void SerialLink::ReceiveByte() {
+  lastByte = 0;
+  std::uint32_t count = 0;
+  const bool ok = port_.ReadByte(lastByte, count);
+  bytesRead = count;
+  if (!ok) {
+    bytesRead = 0;
+    host_.ShowMessage(kReadFailedMessage);
+  }
+}
+
+}  // namespace quillon
