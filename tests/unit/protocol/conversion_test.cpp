@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <string>
+
+#include "protocol/protocol.h"
+#include "protocol/text_format.h"
+
+namespace quillon {
+namespace {
+
+struct ConversionCase {
+  int ccwLimit;
+  int cwLimit;
+  std::string reply;
+  const char* shown;
+};
+
+class CountsToDegreesTest : public ::testing::TestWithParam<ConversionCase> {};
+
+TEST_P(CountsToDegreesTest, LandsOnTheHalfDegreeGrid) {
+  const ConversionCase& c = GetParam();
+  const float degrees = CountsToDegrees(c.reply, c.cwLimit, c.ccwLimit);
+  EXPECT_EQ(FormatFixed(degrees, 0, 1), c.shown);
+}
+
+// Characters 1-3 of each reply are the count; the first character takes no part.
+INSTANTIATE_TEST_SUITE_P(
+    WorkedConversions, CountsToDegreesTest,
+    ::testing::Values(
+        ConversionCase{25, 990, "S025", "0.0"}, ConversionCase{25, 990, "S990", "360.0"},
+        ConversionCase{25, 990, "S507", "180.0"}, ConversionCase{25, 990, "S508", "180.0"},
+        ConversionCase{25, 990, "S509", "180.5"}, ConversionCase{25, 990, "S510", "181.0"},
+        ConversionCase{25, 990, "S999", "363.5"}, ConversionCase{25, 990, "S024", "0.0"},
+        ConversionCase{25, 990, "S020", "1.0"}, ConversionCase{25, 990, "S000", "9.0"},
+        ConversionCase{25, 990, "S+99", "27.5"}, ConversionCase{25, 990, "S 12", "4.0"},
+        ConversionCase{25, 990, "Sabc", "9.0"}, ConversionCase{0, 480, "S003", "2.5"},
+        ConversionCase{0, 480, "S001", "1.0"}, ConversionCase{0, 480, "S-03", "2.0"},
+        ConversionCase{100, 900, "S152", "23.5"}, ConversionCase{100, 900, "S155", "25.0"},
+        ConversionCase{990, 25, "S507", "180.0"}, ConversionCase{990, 25, "S025", "360.0"},
+        ConversionCase{500, 500, "S600", "1.0"}, ConversionCase{500, 500, "S400", "0.0"},
+        ConversionCase{500, 500, "S500", "0.0"},
+        // Blanks of every kind are skipped; a digit stops at a non-digit.
+        ConversionCase{0, 360, "S\t\n5", "5.0"}, ConversionCase{0, 360, "S5x9", "5.0"},
+        ConversionCase{0, 360, "S--5", "0.0"}));
+
+TEST(CountsToDegreesTest, FirstCharacterTakesNoPart) {
+  EXPECT_EQ(CountsToDegrees("S507", 990, 25), CountsToDegrees("M507", 990, 25));
+  EXPECT_EQ(CountsToDegrees(std::string("\0"
+                                        "507",
+                                        4),
+                            990, 25),
+            180.0f);
+}
+
+TEST(CountsToDegreesTest, ExtremeLimitsNeverTrap) {
+  EXPECT_TRUE(std::isfinite(CountsToDegrees("S999", INT_MIN, INT_MAX)));
+  EXPECT_EQ(CountsToDegrees("S000", 1, 999), 360.5f);
+  EXPECT_EQ(CountsToDegrees("", 990, 25), 9.0f);  // no characters reads as a count of 0
+}
+
+TEST(TextFormatTest, IgnoresTheProcessLocale) {
+  EXPECT_EQ(FormatFixed(5.0, 3, 1), "5.0");
+  EXPECT_EQ(FormatFixed(0.5, 3, 1), "0.5");
+  EXPECT_EQ(FormatFixed(20.0, 3, 1), "20.0");
+  EXPECT_EQ(FormatFixed(180.0, 0, 1), "180.0");
+  EXPECT_EQ(FormatGeneral(3.0, 6), "3");
+  EXPECT_EQ(FormatGeneral(2.5, 6), "2.5");
+  EXPECT_EQ(FormatGeneral(1234567.0, 6), "1.23457e+06");
+}
+
+}  // namespace
+}  // namespace quillon
