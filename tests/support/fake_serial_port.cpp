@@ -109,4 +109,11 @@ void RecordingLinkHost::ShowMessage(const std::string& text) {
   }
 }
 
+void RecordingLinkHost::Beep() {
+  ++beeps;
+  if (onBeep) {
+    onBeep();
+  }
+}
+
 }  // namespace quillon::testing

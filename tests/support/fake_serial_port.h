@@ -66,12 +66,14 @@ class FakeSerialPort : public SerialPort {
 class RecordingLinkHost : public LinkHost {
  public:
   void ShowMessage(const std::string& text) override;
-  void Beep() override { ++beeps; }
+  void Beep() override;
 
   std::vector<std::string> messages;
   int beeps = 0;
   // Runs while the box would be on screen, to observe state at that moment.
   std::function<void(const std::string&)> onMessage;
+  // Runs at each beep, to see where it falls among the port's operations.
+  std::function<void()> onBeep;
 };
 
 // "A" for a printable byte, "\xHH" otherwise, as the log writes bytes.
