@@ -156,6 +156,14 @@ void PosixSerialPort::PurgeOutput() {
   }
 }
 
+std::size_t PosixSerialPort::PendingInput() const {
+  int pending = 0;
+  if (fd_ < 0 || ioctl(fd_, FIONREAD, &pending) != 0 || pending < 0) {
+    return 0;
+  }
+  return static_cast<std::size_t>(pending);
+}
+
 bool PosixSerialPort::WriteByte(std::uint8_t byte) {
   if (fd_ < 0) {
     return false;

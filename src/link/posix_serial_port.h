@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "link/serial_port.h"
 
@@ -36,6 +38,10 @@ class PosixSerialPort : public SerialPort {
 
   bool WriteByte(std::uint8_t byte) override;
   bool ReadByte(std::uint8_t& byte, std::uint32_t& count) override;
+
+  // Bytes received and not yet read (0 on a closed port); lets callers wait for
+  // input without consuming it.
+  std::size_t PendingInput() const;
 
  private:
   DeviceMap devices_;

@@ -1,0 +1,219 @@
+// SerialLink over a real pseudo-terminal, with the simulated positioner at the
+// far end of the line.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string_view>
+#include <thread>
+
+#include "link/posix_serial_port.h"
+#include "link/serial_link.h"
+#include "sim/positioner.h"
+#include "support/fake_serial_port.h"
+
+namespace quillon {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::RecordingLinkHost;
+
+constexpr char kOpenFailed[] =
+    "Failed to Set the COM port chosen\n Please try a different com port or close the "
+    "application that is using the COM port chosen.";
+constexpr char kWriteFailed[] = "Failed to write\n";
+constexpr char kNoResponse[] = "No Response is received from the Positioner.";
+constexpr char kWrongEcho[] =
+    "Character Echoed from the Camera Controller Different\n of Character Sent...";
+constexpr char kReadFailed[] =
+    "The application can not read from the serial port selected.\nPlease check the "
+    "connection, restart the application and try again.";
+
+constexpr std::string_view kStopFrame = "As080";
+constexpr std::string_view kFeedbackRequest = "Af";
+constexpr int kFeedbackReplyLength = 4;
+
+// Polls `condition` until it holds or a generous deadline passes.
+template <typename Condition>
+bool WaitUntil(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+class SimLinkTest : public ::testing::Test {
+ protected:
+  void StartSim(qm4sim::Options options = {}) {
+    sim = std::make_unique<qm4sim::Positioner>(std::move(options));
+    std::string error;
+    ASSERT_TRUE(sim->Start(&error)) << error;
+    port.SetDevices({{"COM1", sim->DevicePath()}});
+  }
+
+  void StartAndOpen(int echo, qm4sim::Faults faults = {}) {
+    qm4sim::Options options;
+    options.echo = echo != 0;
+    StartSim(options);
+    sim->SetFaults(faults);
+    link.linkOk = 1;
+    ASSERT_TRUE(link.OpenPort("COM1", 9600, echo));
+    ASSERT_THAT(host.messages, IsEmpty());
+  }
+
+  void SendFrame(std::string_view frame) {
+    for (char c : frame) {
+      link.SendByte(static_cast<std::uint8_t>(c));
+    }
+  }
+
+  // The reply bytes, read one at a time as the protocol reads them.
+  std::string ReceiveReply(int length) {
+    std::string reply;
+    for (int i = 0; i < length; ++i) {
+      link.ReceiveByte();
+      if (link.bytesRead != 1) {
+        break;
+      }
+      reply.push_back(static_cast<char>(link.lastByte));
+    }
+    return reply;
+  }
+
+  bool SimReceived(std::size_t count) {
+    return WaitUntil([&] { return sim->BytesReceived() >= count; });
+  }
+
+  std::unique_ptr<qm4sim::Positioner> sim;
+  PosixSerialPort port;
+  RecordingLinkHost host;
+  SerialLink link{port, host};
+};
+
+TEST_F(SimLinkTest, EchoMatches_WholeFrameReachesControllerWithoutMessages) {
+  StartAndOpen(1);
+  SendFrame(kStopFrame);
+  EXPECT_THAT(host.messages, IsEmpty());
+  EXPECT_EQ(link.linkOk, 1);
+  EXPECT_EQ(link.bytesRead, 1u);
+  EXPECT_EQ(link.lastByte, '0');
+  ASSERT_TRUE(sim->WaitForFrames(1, std::chrono::seconds(10)));
+  EXPECT_EQ(sim->Frames().back().bytes, kStopFrame);
+  EXPECT_EQ(sim->BytesReceived(), kStopFrame.size());
+}
+
+TEST_F(SimLinkTest, FeedbackRequest_ReplyIsReadAfterTheEchoesInOrder) {
+  StartAndOpen(1);
+  SendFrame(kFeedbackRequest);
+  ASSERT_THAT(host.messages, IsEmpty());
+  const std::string reply = ReceiveReply(kFeedbackReplyLength);
+  ASSERT_EQ(reply.size(), std::size_t{kFeedbackReplyLength});
+  EXPECT_EQ(reply.substr(1), "025");  // the factory CCW limit count: 0 degrees
+  EXPECT_THAT(host.messages, IsEmpty());
+}
+
+TEST_F(SimLinkTest, WrongEcho_ShowsMismatchPerByteAndStillSendsWholeFrame) {
+  qm4sim::Faults faults;
+  faults.wrongEcho = true;
+  StartAndOpen(1, faults);
+  SendFrame(kStopFrame);
+  EXPECT_EQ(host.messages, std::vector<std::string>(kStopFrame.size(), kWrongEcho));
+  EXPECT_EQ(link.linkOk, 1);
+  EXPECT_EQ(host.beeps, 0);
+  ASSERT_TRUE(SimReceived(kStopFrame.size()));
+}
+
+// The one test here that waits out the real 2-second read time-out.
+TEST_F(SimLinkTest, NoEcho_ClearsLinkAndBeepsRestOfFrame) {
+  qm4sim::Faults faults;
+  faults.noEcho = true;
+  StartAndOpen(1, faults);
+  int linkOkWhileShown = -1;
+  host.onMessage = [&](const std::string&) { linkOkWhileShown = link.linkOk; };
+  SendFrame(kStopFrame);
+  EXPECT_THAT(host.messages, ElementsAre(kNoResponse));
+  EXPECT_EQ(linkOkWhileShown, 0);
+  EXPECT_EQ(link.linkOk, 0);
+  EXPECT_EQ(host.beeps, static_cast<int>(kStopFrame.size()) - 1);
+  // Only the first byte reached the line. The link waited 2 s after writing it,
+  // so it has long been received.
+  EXPECT_EQ(sim->BytesReceived(), 1u);
+}
+
+TEST_F(SimLinkTest, EchoDisabled_SendsFrameWithoutReadingAndKeepsLink) {
+  StartAndOpen(0);
+  link.bytesRead = 7;  // untouched unless something reads
+  SendFrame(kStopFrame);
+  EXPECT_THAT(host.messages, IsEmpty());
+  EXPECT_EQ(link.linkOk, 1);
+  EXPECT_EQ(link.bytesRead, 7u);
+  ASSERT_TRUE(sim->WaitForFrames(1, std::chrono::seconds(10)));
+  EXPECT_EQ(sim->Frames().back().bytes, kStopFrame);
+}
+
+TEST_F(SimLinkTest, EchoDisabled_ReplyFollowsTheRequestDirectly) {
+  StartAndOpen(0);
+  SendFrame(kFeedbackRequest);
+  EXPECT_EQ(ReceiveReply(kFeedbackReplyLength).size(), std::size_t{kFeedbackReplyLength});
+  EXPECT_THAT(host.messages, IsEmpty());
+}
+
+TEST_F(SimLinkTest, ByteArrivingBetweenExchanges_IsDiscardedByNextSendByte) {
+  qm4sim::Faults faults;
+  faults.garbageBytes = 3;
+  StartAndOpen(1, faults);
+  SendFrame(kFeedbackRequest);
+  ASSERT_EQ(ReceiveReply(kFeedbackReplyLength).size(), std::size_t{kFeedbackReplyLength});
+  ASSERT_TRUE(WaitUntil([&] { return port.PendingInput() >= 3; }));
+  SendFrame(kStopFrame);
+  EXPECT_THAT(host.messages, IsEmpty());
+  EXPECT_EQ(link.linkOk, 1);
+  EXPECT_EQ(link.lastByte, '0');
+}
+
+TEST_F(SimLinkTest, HeldDevice_SecondOpenFailsUntilTheFirstCloses) {
+  StartAndOpen(1);
+  PosixSerialPort secondPort({{"COM1", sim->DevicePath()}});
+  RecordingLinkHost secondHost;
+  SerialLink second{secondPort, secondHost};
+  EXPECT_FALSE(second.OpenPort("COM1", 9600, 1));
+  EXPECT_THAT(secondHost.messages, ElementsAre(kOpenFailed));
+  EXPECT_FALSE(secondPort.IsOpen());
+
+  port.Close();
+  EXPECT_TRUE(second.OpenPort("COM1", 9600, 1));
+  EXPECT_THAT(secondHost.messages, ElementsAre(kOpenFailed));
+}
+
+TEST_F(SimLinkTest, MissingDevice_ShowsOpenFailureAndReturnsFalse) {
+  port.SetDevices({{"COM1", "/dev/quillon-no-such-device"}});
+  EXPECT_FALSE(link.OpenPort("COM1", 9600, 1));
+  EXPECT_THAT(host.messages, ElementsAre(kOpenFailed));
+  EXPECT_FALSE(port.IsOpen());
+}
+
+TEST_F(SimLinkTest, VanishedDevice_ReceiveByteFailsWithReadMessage) {
+  StartAndOpen(1);
+  sim->CloseLine();
+  link.ReceiveByte();
+  // A read that had merely timed out would show no message.
+  EXPECT_THAT(host.messages, ElementsAre(kReadFailed));
+  EXPECT_EQ(link.bytesRead, 0u);
+}
+
+TEST_F(SimLinkTest, VanishedDevice_SendByteReportsWriteReadAndNoResponse) {
+  StartAndOpen(1);
+  sim->CloseLine();
+  SendFrame(kStopFrame);
+  EXPECT_THAT(host.messages, ElementsAre(kWriteFailed, kReadFailed, kNoResponse));
+  EXPECT_EQ(link.linkOk, 0);
+  EXPECT_EQ(host.beeps, static_cast<int>(kStopFrame.size()) - 1);
+}
+
+}  // namespace
+}  // namespace quillon
