@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 
 #include "link/termios_settings.h"
@@ -20,18 +19,6 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::int64_t kMaxPollMs = 1'000'000;
-
-// Writing to a tty whose other side has gone gives EIO, but make sure no stray
-// SIGPIPE can end the panel either.
-void IgnoreSigpipe() {
-  static const bool ignored = [] {
-    struct sigaction action {};
-    action.sa_handler = SIG_IGN;
-    sigemptyset(&action.sa_mask);
-    return sigaction(SIGPIPE, &action, nullptr) == 0;
-  }();
-  (void)ignored;
-}
 
 // Exclusive for blocking I/O: TIOCEXCL keeps out other users but not root, so the
 // flock (per open file description) is what makes a second open fail.
@@ -80,9 +67,7 @@ bool WaitReadable(int fd, SteadyClock::time_point deadline, bool& readable) {
 PosixSerialPort::PosixSerialPort()
     : PosixSerialPort(DeviceMap{{"COM1", "/dev/ttyS0"}, {"COM2", "/dev/ttyS1"}}) {}
 
-PosixSerialPort::PosixSerialPort(DeviceMap devices) : devices_(std::move(devices)) {
-  IgnoreSigpipe();
-}
+PosixSerialPort::PosixSerialPort(DeviceMap devices) : devices_(std::move(devices)) {}
 
 PosixSerialPort::~PosixSerialPort() {
   Close();
@@ -95,8 +80,8 @@ std::string PosixSerialPort::DevicePath(const std::string& portName) const {
 
 bool PosixSerialPort::Open(const std::string& portName) {
   Close();
-  // Non-blocking only for the open itself, so a modem line without carrier
-  // cannot hang it.
+  // Non-blocking only for the open itself, so a line without carrier cannot hang
+  // it; O_NOCTTY, so the device's hang-up never sends us SIGHUP.
   const int fd = open(DevicePath(portName).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     return false;
@@ -164,6 +149,8 @@ std::size_t PosixSerialPort::PendingInput() const {
   return static_cast<std::size_t>(pending);
 }
 
+// Only terminals are ever opened (TIOCEXCL refuses anything else), and a write to
+// a terminal whose far side is gone fails with EIO rather than raising SIGPIPE.
 bool PosixSerialPort::WriteByte(std::uint8_t byte) {
   if (fd_ < 0) {
     return false;
