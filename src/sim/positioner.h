@@ -91,11 +91,15 @@ class Positioner {
   std::string DevicePath() const;
 
   void SetFaults(const Faults& faults);
+  // The faults in force; `closeAfterBytes` counts down as bytes arrive and reads
+  // -1 once the line has been closed by it.
   Faults faults() const;
   void SetEcho(bool echo);
 
   // Frame log.
   std::vector<Frame> Frames() const;
+  // The frames from index `first` on; empty when `first` is past the end.
+  std::vector<Frame> FramesSince(std::size_t first) const;
   void ClearFrames();
   // Waits until at least `count` frames are logged or the time-out passes.
   bool WaitForFrames(std::size_t count, std::chrono::milliseconds timeout) const;
