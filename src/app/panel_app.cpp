@@ -1,0 +1,47 @@
+#include "app/panel_app.h"
+
+#include <cstdio>
+
+#include "link/posix_serial_port.h"
+#include "sim/positioner.h"
+#include "ui/artwork.h"
+#include "ui/panel_dlg.h"
+
+namespace quillon {
+
+CPanelApp::CPanelApp(int& argc, char** argv) : QApplication(argc, argv) {
+  // The application name stays the executable's name: it titles every message box.
+  setApplicationVersion(QStringLiteral(QUILLON_VERSION));
+  setWindowIcon(QIcon(WindowIconPixmap()));
+}
+
+CPanelApp::~CPanelApp() = default;
+
+int CPanelApp::InitInstance(const CommandLine& line) {
+  PosixSerialPort port;
+  PosixSerialPort::DeviceMap devices = port.devices();
+  for (const auto& [name, device] : line.devices) {
+    devices[name] = device;
+  }
+  if (line.simulate && !StartSimulator(devices)) {
+    return 1;
+  }
+  port.SetDevices(devices);
+  CPanelDlg panel(port);
+  panel.DoModal();
+  return 0;
+}
+
+bool CPanelApp::StartSimulator(std::map<std::string, std::string>& devices) {
+  simulator_ = std::make_unique<qm4sim::Positioner>();
+  std::string error;
+  if (!simulator_->Start(&error)) {
+    std::fprintf(stderr, "quillon: cannot start the simulated positioner: %s\n", error.c_str());
+    return false;
+  }
+  devices["COM1"] = simulator_->DevicePath();
+  devices["COM2"] = simulator_->DevicePath();
+  return true;
+}
+
+}  // namespace quillon

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QApplication>
+#include <memory>
+
+#include "app/command_line.h"
+
+namespace qm4sim {
+class Positioner;
+}
+
+namespace quillon {
+
+// The application object: runs the control panel modally; the process ends when
+// the panel closes.
+class CPanelApp : public QApplication {
+ public:
+  CPanelApp(int& argc, char** argv);
+  ~CPanelApp() override;
+
+  // Creates the panel and runs it; returns the process's exit status.
+  int InitInstance(const CommandLine& line);
+
+ private:
+  bool StartSimulator(std::map<std::string, std::string>& devices);
+
+  std::unique_ptr<qm4sim::Positioner> simulator_;
+};
+
+}  // namespace quillon

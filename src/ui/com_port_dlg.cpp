@@ -1,0 +1,60 @@
+#include "ui/com_port_dlg.h"
+
+#include <QPushButton>
+
+#include "ui/widget_controls.h"
+
+namespace quillon {
+
+namespace {
+
+constexpr int kIdOk = 1;
+
+// A radio exchange cannot fail, so nothing is ever shown; the sink exists for form.
+class WarningBoxes : public ExchangeMessages {
+ public:
+  explicit WarningBoxes(QWidget* parent) : parent_(parent) {}
+  void ShowMessage(const std::string& text) override { ShowWarningBox(parent_, text); }
+
+ private:
+  QWidget* parent_;
+};
+
+}  // namespace
+
+CComPortDlg::CComPortDlg(QWidget* parent) : QDialog(parent) {
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  built_ = BuildDialog(*this, PortDialogTemplate());
+  connect(built_.As<QPushButton>(kIdOk), &QPushButton::clicked, this, [this] { accept(); });
+}
+
+CComPortDlg::~CComPortDlg() = default;
+
+int CComPortDlg::DoModal() {
+  UpdateData(false);
+  return exec();
+}
+
+void CComPortDlg::DoDataExchange(DataExchange& dx) {
+  ExchangePortSettings(dx, settings_);
+}
+
+bool CComPortDlg::UpdateData(bool toFields) {
+  WidgetControls controls(built_);
+  WarningBoxes messages(this);
+  DataExchange dx(toFields, controls, messages);
+  DoDataExchange(dx);
+  return !dx.failed();
+}
+
+void CComPortDlg::accept() {
+  OnOK();
+}
+
+void CComPortDlg::OnOK() {
+  UpdateData(true);
+  QDialog::accept();
+}
+
+}  // namespace quillon

@@ -1,0 +1,166 @@
+#include "ui/panel_dlg.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QShortcut>
+
+#include "ui/artwork.h"
+#include "ui/com_port_dlg.h"
+#include "ui/panel_exchange.h"
+#include "ui/speed_scroll_bar.h"
+
+namespace quillon {
+
+namespace {
+
+constexpr int kStartupScrollPos = 10;
+
+}  // namespace
+
+CPanelDlg::CPanelDlg(SerialPort& port, QWidget* parent)
+    : QDialog(parent), core_(port, *this), windowIcon_(WindowIconPixmap()) {
+  // A window of its own (with a taskbar button), minimisable, never maximised.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  built_ = BuildDialog(*this, PanelDialogTemplate());
+  timer_.setSingleShot(false);
+  connect(&timer_, &QTimer::timeout, this,
+          [this] { core_.OnTick(static_cast<unsigned>(timerId_)); });
+  RouteControls();
+  for (QKeySequence keys : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+    auto* shortcut = new QShortcut(keys, this);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+      QWidget* at = focusWidget() != nullptr ? focusWidget() : this;
+      ShowSystemMenu(at->mapToGlobal(at->rect().center()));
+    });
+  }
+}
+
+CPanelDlg::~CPanelDlg() {
+  OnDestroy();
+}
+
+int CPanelDlg::DoModal() {
+  OnInitDialog();
+  return exec();
+}
+
+bool CPanelDlg::OnInitDialog() {
+  UpdateData(false);  // the construction values, while the window is still hidden
+  BuildSystemMenu();
+  setWindowIcon(windowIcon_);
+  SelectAndOpenPort();
+  core_.state().ApplyStartupValues();
+  BindScrollBars();
+  UpdateData(false);
+  Control(kPanTraits.controls.node)->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
+void CPanelDlg::SelectAndOpenPort() {
+  core_.state().link.linkOk = 1;
+  for (;;) {
+    // A fresh dialog each time: a failed choice is not offered again.
+    CComPortDlg portDlg(this);
+    portDlg.DoModal();
+    if (core_.OpenPort(portDlg.GetPortName(), portDlg.GetBaudRate(), portDlg.GetEchoEnabled())) {
+      return;
+    }
+  }
+}
+
+void CPanelDlg::BindScrollBars() {
+  for (AxisId axis : kAxes) {
+    const AxisState& a = core_.state().Axis(axis);
+    SpeedScrollBar* bar = ScrollBar(axis);
+    bar->setRange(a.speedMin, a.speedMax);
+    bar->setValue(kStartupScrollPos);
+  }
+}
+
+void CPanelDlg::DoDataExchange(DataExchange& dx) {
+  ExchangePanel(dx, core_.state());
+}
+
+void CPanelDlg::OnOK() {
+  core_.OnOK();
+}
+
+void CPanelDlg::accept() {
+  OnOK();
+}
+
+void CPanelDlg::done(int result) {
+  QDialog::done(result);
+  OnDestroy();
+}
+
+void CPanelDlg::OnDestroy() {
+  if (destroyed_) {
+    return;
+  }
+  destroyed_ = true;
+  core_.OnDestroy();
+}
+
+SpeedScrollBar* CPanelDlg::ScrollBar(AxisId axis) const {
+  return built_.As<SpeedScrollBar>(Traits(axis).controls.scrollBar);
+}
+
+void CPanelDlg::OnClick(int id, std::function<void()> operation) {
+  auto* button = built_.As<QAbstractButton>(id);
+  connect(button, &QAbstractButton::clicked, this, [this, operation = std::move(operation)] {
+    if (!exchanging_) {
+      operation();
+    }
+  });
+}
+
+void CPanelDlg::RouteControls() {
+  for (AxisId axis : kAxes) {
+    const AxisControlIds& c = Traits(axis).controls;
+    OnClick(c.directionStop, [this, axis] { core_.SendStop(axis); });
+    OnClick(c.directionCcw, [this, axis] { core_.SendJog(axis); });
+    OnClick(c.directionCw, [this, axis] { core_.SendJog(axis); });
+    OnClick(c.feedbackButton, [this, axis] { core_.ReadPositionFeedback(axis); });
+    OnClick(c.gotoStop, [this, axis] { core_.StopGoto(axis); });
+    OnClick(c.gotoGo, [this, axis] { core_.StartGoto(axis); });
+    ScrollBar(axis)->SetHandler([this, id = c.scrollBar](unsigned code, int position) {
+      if (!exchanging_) {
+        core_.OnHScroll(id, code, position);
+      }
+    });
+  }
+  OnClick(panel_ids::kStopBothAxes, [this] { core_.StopBothAxes(); });
+  OnClick(panel_ids::kOk, [this] { OnOK(); });
+}
+
+void CPanelDlg::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (enter && mods == Qt::NoModifier) {
+    // Enter presses the push button that has the focus; anywhere else it is OK.
+    auto* button = dynamic_cast<QPushButton*>(focusWidget());
+    if (button != nullptr && button->isVisible() && button->isEnabled()) {
+      button->click();
+    } else {
+      OnOK();
+    }
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);  // Escape: Cancel
+}
+
+bool CPanelDlg::event(QEvent* event) {
+  if (event->type() == QEvent::WindowBlocked) {
+    // A modal box took over: a held scroll arrow must stop repeating.
+    for (AxisId axis : kAxes) {
+      ScrollBar(axis)->CancelTracking();
+    }
+  }
+  return QDialog::event(event);
+}
+
+}  // namespace quillon

@@ -1,0 +1,59 @@
+// The panel's window chrome: its window menu and the system commands.
+#include <QContextMenuEvent>
+
+#include "ui/about_dlg.h"
+#include "ui/panel_dlg.h"
+
+namespace quillon {
+
+namespace {
+
+constexpr const char* kMinimizeMenuText = "Mi&nimize";
+constexpr const char* kCloseMenuText = "&Close";
+
+}  // namespace
+
+void CPanelDlg::BuildSystemMenu() {
+  systemMenu_.clear();
+  systemMenu_.addAction(QString::fromUtf8(kMinimizeMenuText))->setData(kScMinimize);
+  systemMenu_.addAction(QString::fromUtf8(kCloseMenuText))->setData(kScClose);
+  const QString about = QString::fromUtf8(kAboutMenuText);
+  if (!about.isEmpty()) {
+    systemMenu_.addSeparator();
+    systemMenu_.addAction(about)->setData(kIdmAboutBox);
+  }
+}
+
+void CPanelDlg::ShowSystemMenu(const QPoint& globalPos) {
+  // The command runs after the menu has closed, not inside its loop.
+  if (QAction* chosen = systemMenu_.exec(globalPos)) {
+    OnSysCommand(chosen->data().toUInt(), 0);
+  }
+}
+
+void CPanelDlg::contextMenuEvent(QContextMenuEvent* event) {
+  ShowSystemMenu(event->globalPos());
+  event->accept();
+}
+
+void CPanelDlg::OnSysCommand(unsigned id, long /*lParam*/) {
+  // The low four bits are the platform's own; 16 to 31 all mean the About box.
+  const unsigned command = id & 0xFFF0u;
+  if (command == kIdmAboutBox) {
+    CAboutDlg about(this);
+    about.DoModal();
+    return;
+  }
+  switch (command) {
+    case kScClose:
+      reject();  // like Cancel: no exchange, nothing sent
+      break;
+    case kScMinimize:
+      showMinimized();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace quillon

@@ -1,0 +1,92 @@
+#include "ui/speed_scroll_bar.h"
+
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include "control/panel_core.h"
+
+namespace quillon {
+
+SpeedScrollBar::SpeedScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {
+  // Without tracking a drag moves only the drawn thumb, not value().
+  setTracking(false);
+  setFocusPolicy(Qt::NoFocus);
+  setContextMenuPolicy(Qt::NoContextMenu);  // right clicks go to the panel's menu
+  setSingleStep(1);
+  setPageStep(4);
+  connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) { OnAction(action); });
+  connect(this, &QAbstractSlider::sliderMoved, this,
+          [this](int position) { Dispatch(kScrollThumbTrack, position); });
+  connect(this, &QAbstractSlider::sliderReleased, this, [this] { OnReleased(); });
+}
+
+void SpeedScrollBar::OnAction(int action) {
+  // Qt has already moved the slider position; put it back before anyone looks.
+  setSliderPosition(value());
+  switch (action) {
+    case SliderSingleStepSub:
+      return Dispatch(kScrollLineLeft, value());
+    case SliderSingleStepAdd:
+      return Dispatch(kScrollLineRight, value());
+    case SliderPageStepSub:
+      return Dispatch(kScrollPageLeft, value());
+    case SliderPageStepAdd:
+      return Dispatch(kScrollPageRight, value());
+    case SliderToMinimum:
+      return Dispatch(kScrollLeft, value());
+    case SliderToMaximum:
+      return Dispatch(kScrollRight, value());
+    default:
+      return;  // a drag reports through sliderMoved and sliderReleased
+  }
+}
+
+void SpeedScrollBar::OnReleased() {
+  if (cancelling_) {
+    return;
+  }
+  const int position = sliderPosition();
+  setSliderPosition(value());
+  Dispatch(kScrollThumbPosition, position);
+}
+
+void SpeedScrollBar::Dispatch(unsigned code, int position) {
+  // A message box raised by the handler runs its own loop; the auto-repeat of a
+  // held arrow must not reach the handler again from inside it.
+  if (dispatching_ || !handler_) {
+    return;
+  }
+  dispatching_ = true;
+  handler_(code, position);
+  dispatching_ = false;
+}
+
+void SpeedScrollBar::mousePressEvent(QMouseEvent* event) {
+  pressed_ = event->button() == Qt::LeftButton || pressed_;
+  QScrollBar::mousePressEvent(event);
+}
+
+void SpeedScrollBar::mouseReleaseEvent(QMouseEvent* event) {
+  QScrollBar::mouseReleaseEvent(event);
+  if (pressed_ && event->buttons() == Qt::NoButton) {
+    pressed_ = false;
+    Dispatch(kScrollEnd, value());
+  }
+}
+
+void SpeedScrollBar::wheelEvent(QWheelEvent* event) {
+  event->ignore();  // the speed changes only by the bar's arrows, page areas and thumb
+}
+
+void SpeedScrollBar::CancelTracking() {
+  pressed_ = false;
+  setRepeatAction(SliderNoAction);
+  if (isSliderDown()) {
+    cancelling_ = true;
+    setSliderDown(false);
+    cancelling_ = false;
+  }
+  setSliderPosition(value());
+}
+
+}  // namespace quillon

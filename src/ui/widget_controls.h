@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+#include "link/link_host.h"
+#include "ui/data_exchange.h"
+#include "ui/dialog_builder.h"
+
+namespace quillon {
+
+// The data exchange's view of a built dialog's widgets.
+class WidgetControls : public ExchangeControls {
+ public:
+  explicit WidgetControls(const BuiltDialog& dialog) : dialog_(dialog) {}
+
+  std::string GetText(int id) const override;
+  void SetText(int id, const std::string& text) override;
+  int GetRadioIndex(int firstId) const override;
+  void SetRadioIndex(int firstId, int index) override;
+  int GetCheck(int id) const override;
+  void SetCheck(int id, int state) override;
+  void FocusAndSelect(int id) override;
+
+ private:
+  const std::vector<AutoRadioButton*>* Group(int firstId) const;
+
+  const BuiltDialog& dialog_;
+};
+
+// Validation messages shown the way the host shows every message.
+class HostMessages : public ExchangeMessages {
+ public:
+  explicit HostMessages(LinkHost& host) : host_(host) {}
+  void ShowMessage(const std::string& text) override { host_.ShowMessage(text); }
+
+ private:
+  LinkHost& host_;
+};
+
+// A modal warning box with one OK button, titled with the application's name.
+void ShowWarningBox(QWidget* parent, const std::string& text);
+
+}  // namespace quillon

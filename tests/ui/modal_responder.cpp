@@ -1,0 +1,88 @@
+#include "ui/modal_responder.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "ui/about_dlg.h"
+#include "ui/com_port_dlg.h"
+
+namespace quillon::testing {
+
+namespace {
+
+constexpr int kIdOk = 1;
+constexpr int kPollMs = 5;
+
+}  // namespace
+
+void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "quillon_ui_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app =
+      QApplication::instance() != nullptr ? nullptr : new QApplication(argc, argv);
+  (void)app;
+}
+
+ModalResponder::ModalResponder() {
+  EnsureApplication();
+  QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+  timer_.start(kPollMs);
+}
+
+ModalResponder::~ModalResponder() {
+  timer_.stop();
+}
+
+void ModalResponder::Poll() {
+  if (busy_) {
+    return;  // an action that opened a nested loop is still running
+  }
+  busy_ = true;
+  if (auto* menu = dynamic_cast<QMenu*>(QApplication::activePopupWidget())) {
+    ++menus;
+    if (menuActions.empty()) {
+      menu->close();
+    } else {
+      MenuAction action = std::move(menuActions.front());
+      menuActions.pop_front();
+      action(*menu);
+    }
+  } else if (QWidget* modal = QApplication::activeModalWidget()) {
+    if (auto* box = dynamic_cast<QMessageBox*>(modal)) {
+      const std::string text = box->text().toStdString();
+      messages.push_back(text);
+      if (onMessage)
+        onMessage(text);
+      box->button(QMessageBox::Ok)->click();
+    } else if (auto* port = dynamic_cast<CComPortDlg*>(modal)) {
+      ++portDialogs;
+      PortAction action = portActions.empty() ? PortAction() : std::move(portActions.front());
+      if (!portActions.empty())
+        portActions.pop_front();
+      if (action) {
+        action(*port);
+      } else {
+        dynamic_cast<QPushButton*>(port->Control(kIdOk))->click();
+      }
+    } else if (auto* about = dynamic_cast<CAboutDlg*>(modal)) {
+      ++aboutBoxes;
+      AboutAction action = aboutActions.empty() ? AboutAction() : std::move(aboutActions.front());
+      if (!aboutActions.empty())
+        aboutActions.pop_front();
+      if (action) {
+        action(*about);
+      } else {
+        dynamic_cast<QPushButton*>(about->Control(kIdOk))->click();
+      }
+    } else {
+      unexpected.push_back(modal->metaObject()->className());
+      modal->close();
+    }
+  }
+  busy_ = false;
+}
+
+}  // namespace quillon::testing

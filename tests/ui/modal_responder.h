@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QMenu;
+
+namespace quillon {
+class CComPortDlg;
+class CAboutDlg;
+}  // namespace quillon
+
+namespace quillon::testing {
+
+// The offscreen QApplication shared by every Qt test of the process.
+void EnsureApplication();
+
+// Answers whatever modal window the code under test opens, from inside that
+// window's own loop, so no test ever hangs on a box: message boxes get OK (their
+// texts are recorded), port dialogs and About boxes run the next queued action
+// or get OK, popup menus run the next queued action or are closed.
+class ModalResponder {
+ public:
+  using PortAction = std::function<void(CComPortDlg&)>;
+  using AboutAction = std::function<void(CAboutDlg&)>;
+  using MenuAction = std::function<void(QMenu&)>;
+
+  ModalResponder();
+  ~ModalResponder();
+
+  std::deque<PortAction> portActions;
+  std::deque<AboutAction> aboutActions;
+  std::deque<MenuAction> menuActions;
+  // Runs while a message box is on screen, before it is answered.
+  std::function<void(const std::string&)> onMessage;
+
+  std::vector<std::string> messages;
+  int portDialogs = 0;
+  int aboutBoxes = 0;
+  int menus = 0;
+  std::vector<std::string> unexpected;
+
+ private:
+  void Poll();
+
+  QTimer timer_;
+  bool busy_ = false;
+};
+
+}  // namespace quillon::testing
