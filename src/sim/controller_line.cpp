@@ -10,7 +10,9 @@ ControllerLine::ControllerLine(const Options& options, double now) : options_(op
   }
 }
 
-void ControllerLine::SetFaults(const Faults& faults) { faults_ = faults; }
+void ControllerLine::SetFaults(const Faults& faults) {
+  faults_ = faults;
+}
 
 ByteOutcome ControllerLine::Receive(unsigned char byte, double now) {
   ++bytesReceived_;

@@ -9,7 +9,9 @@ constexpr unsigned char kFirstAddress = 0x40;
 constexpr unsigned char kLastAddress = 0x60;
 constexpr int kFieldDigits = 3;
 
-bool IsDigit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
+bool IsDigit(unsigned char byte) {
+  return byte >= '0' && byte <= '9';
+}
 
 std::optional<Command> CommandWithField(unsigned char byte) {
   switch (byte) {
@@ -28,7 +30,9 @@ std::optional<Command> CommandWithField(unsigned char byte) {
 
 }  // namespace
 
-bool IsAddressByte(unsigned char byte) { return byte >= kFirstAddress && byte <= kLastAddress; }
+bool IsAddressByte(unsigned char byte) {
+  return byte >= kFirstAddress && byte <= kLastAddress;
+}
 
 FeedResult FrameReader::Feed(unsigned char byte) {
   if (IsAddressByte(byte)) {

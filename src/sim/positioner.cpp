@@ -29,9 +29,7 @@ std::shared_ptr<Clock> ClockOrSteady(std::shared_ptr<Clock> clock) {
 
 struct Positioner::Impl {
   explicit Impl(const Options& options)
-      : options(options),
-        clock(ClockOrSteady(options.clock)),
-        line(options, clock->NowSeconds()) {}
+      : options(options), clock(ClockOrSteady(options.clock)), line(options, clock->NowSeconds()) {}
 
   double Now() const { return clock->NowSeconds(); }
   void Run();
