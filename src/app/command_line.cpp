@@ -67,7 +67,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string UsageText(std::string_view program) {
-  const std::string name(program);
+  const std::string name(program.substr(program.find_last_of('/') + 1));
   return "Usage: " + name + " [--com1 DEVICE] [--com2 DEVICE]\n" +  //
          "       " + name + " --simulate\n" +                       //
          "\n"

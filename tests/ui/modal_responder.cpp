@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 
 #include "ui/about_dlg.h"
 #include "ui/com_port_dlg.h"
@@ -24,6 +25,17 @@ void EnsureApplication() {
   static QApplication* app =
       QApplication::instance() != nullptr ? nullptr : new QApplication(argc, argv);
   (void)app;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    QTest::qWait(5);
+  }
+  return true;
 }
 
 ModalResponder::ModalResponder() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTimer>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <string>
@@ -17,6 +18,11 @@ namespace quillon::testing {
 
 // The offscreen QApplication shared by every Qt test of the process.
 void EnsureApplication();
+
+// Runs the event loop until `condition` holds or the deadline passes; the
+// result says which. (Qt's QTRY_ macros cannot fail a GoogleTest test.)
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // Answers whatever modal window the code under test opens, from inside that
 // window's own loop, so no test ever hangs on a box: message boxes get OK (their

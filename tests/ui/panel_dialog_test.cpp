@@ -1,0 +1,329 @@
+#include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionSlider>
+
+#include "ui/panel_exchange.h"
+#include "ui/panel_fixture.h"
+#include "ui/speed_scroll_bar.h"
+
+namespace quillon::testing {
+namespace {
+
+constexpr const AxisControlIds& kPan = kPanTraits.controls;
+constexpr const AxisControlIds& kTilt = kTiltTraits.controls;
+
+// Where a part of a scroll bar is drawn, to aim real mouse events at it.
+QRect ScrollBarPart(const QScrollBar& bar, QStyle::SubControl part) {
+  QStyleOptionSlider option;
+  option.initFrom(&bar);
+  option.orientation = bar.orientation();
+  option.minimum = bar.minimum();
+  option.maximum = bar.maximum();
+  option.sliderPosition = bar.sliderPosition();
+  option.sliderValue = bar.value();
+  option.pageStep = bar.pageStep();
+  option.singleStep = bar.singleStep();
+  return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, part, &bar);
+}
+
+TEST_F(PanelDialogTest, FirstShowsTheStartupValues) {
+  EXPECT_EQ(panel->windowTitle().toStdString(), "Velkor RS-485 QM-4 GUI");
+  EXPECT_EQ(responder.portDialogs, 1);
+  for (const auto& [id, text] :
+       std::vector<std::pair<int, std::string>>{{kPan.node, "1"},
+                                                {kTilt.node, "2"},
+                                                {kPan.braking, "128"},
+                                                {kTilt.braking, "128"},
+                                                {kPan.speedText, "5.0"},
+                                                {kTilt.speedText, "5.0"},
+                                                {kPan.rawFeedbackText, "????"},
+                                                {kTilt.rawFeedbackText, "????"},
+                                                {kPan.positionText, "????"},
+                                                {kTilt.positionText, "????"},
+                                                {kPan.ccwLimitText, "???"},
+                                                {kPan.cwLimitText, "???"},
+                                                {kTilt.ccwLimitText, "???"},
+                                                {kTilt.cwLimitText, "???"},
+                                                {panel_ids::kLastCommand, ""},
+                                                {kPan.gotoTarget, "0"},
+                                                {kTilt.gotoTarget, "0"},
+                                                {kPan.gain, "3"},
+                                                {kTilt.gain, "3"},
+                                                {kPan.accel, "4"},
+                                                {kTilt.accel, "4"},
+                                                {kPan.decel, "7"},
+                                                {kTilt.decel, "7"},
+                                                {kPan.maxSpeed, "20"},
+                                                {kTilt.maxSpeed, "10"}}) {
+    EXPECT_EQ(Text(id), text) << "control " << id;
+  }
+  for (int id : {kPan.directionStop, kTilt.directionStop, kPan.gotoStop, kTilt.gotoStop}) {
+    EXPECT_TRUE(Button(id)->isChecked()) << "control " << id;
+  }
+  for (int id : {kPan.directionCcw, kPan.directionCw, kTilt.directionCcw, kTilt.directionCw,
+                 kPan.gotoGo, kTilt.gotoGo}) {
+    EXPECT_FALSE(Button(id)->isChecked()) << "control " << id;
+  }
+  for (AxisId axis : kAxes) {
+    EXPECT_EQ(panel->ScrollBar(axis)->minimum(), 1);
+    EXPECT_EQ(panel->ScrollBar(axis)->maximum(), 40);
+    EXPECT_EQ(panel->ScrollBar(axis)->value(), 10);
+  }
+  EXPECT_EQ(dynamic_cast<QCheckBox*>(panel->Control(panel_ids::kFeedbackEnable))->checkState(),
+            Qt::Checked);
+  EXPECT_EQ(panel->focusWidget(), panel->Control(kPan.node));
+  EXPECT_FALSE(panel->Control(panel_ids::kOk)->isVisible());
+  EXPECT_TRUE(responder.messages.empty());
+}
+
+TEST_F(PanelDialogTest, TabVisitsTheTabStopsInTemplateOrder) {
+  const std::vector<int> order{1029, 1045, 1046, 1030, 1033, 1051, 1052, 1057, 1061,
+                               1062, 1063, 1064, 1065, 1058, 1072, 1073, 1074, 1075};
+  panel->Control(order.front())->setFocus();
+  for (std::size_t i = 1; i < order.size() + 1; ++i) {
+    QTest::keyClick(panel->focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(panel->focusWidget(), panel->Control(order[i % order.size()])) << "step " << i;
+  }
+}
+
+TEST_F(PanelDialogTest, BadBrakingThenCwClickStillJogsWithTheOldDirection) {
+  QLineEdit* braking = Edit(kPan.braking);
+  Type(kTilt.decel, "15");  // a later item: must not be read
+  Type(kPan.braking, "abc");
+  std::vector<std::string> selections;
+  QObject::connect(braking, &QLineEdit::selectionChanged,
+                   [&] { selections.push_back(braking->selectedText().toStdString()); });
+  Click(kPan.directionCw);
+
+  EXPECT_EQ(responder.messages, std::vector<std::string>{"Please enter an integer."});
+  ASSERT_FALSE(selections.empty());
+  EXPECT_EQ(selections.front(), "abc");  // focus and whole text selected after the box
+  EXPECT_EQ(panel->focusWidget(), braking);
+  EXPECT_EQ(state().pan.braking, 128);
+  EXPECT_EQ(state().pan.direction, 0);
+  EXPECT_EQ(state().tilt.decel, 7);
+  EXPECT_EQ(port.written, "A010");  // no direction character: the old STOP
+  EXPECT_TRUE(Button(kPan.directionStop)->isChecked());
+  EXPECT_EQ(Text(kTilt.decel), "7");
+}
+
+TEST_F(PanelDialogTest, OutOfRangeBrakingAndEnterKeepsTheValueAndStops) {
+  Type(kTilt.decel, "15");
+  Type(kPan.braking, "200");
+  PressEnter();
+
+  EXPECT_EQ(responder.messages,
+            std::vector<std::string>{"Please enter an integer between 80 and 128."});
+  EXPECT_EQ(state().pan.braking, 200);
+  EXPECT_EQ(state().tilt.decel, 7);
+  EXPECT_EQ(panel->focusWidget(), Edit(kPan.braking));
+  EXPECT_EQ(Edit(kPan.braking)->selectedText().toStdString(), "200");
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(port.written, "");
+}
+
+struct TypedCase {
+  const char* name;
+  int id;
+  const char* typed;
+  const char* message;  // empty: accepted
+};
+
+class PanelTypedValueTest : public PanelDialogTest,
+                            public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(PanelTypedValueTest, EnterValidatesWhatWasTyped) {
+  const TypedCase& c = GetParam();
+  Type(c.id, c.typed);
+  PressEnter();
+  if (*c.message == '\0') {
+    EXPECT_TRUE(responder.messages.empty());
+  } else {
+    EXPECT_EQ(responder.messages, std::vector<std::string>{c.message});
+    EXPECT_EQ(panel->focusWidget(), panel->Control(c.id));
+  }
+  EXPECT_TRUE(panel->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PanelTypedValueTest,
+    ::testing::Values(
+        TypedCase{"PanNodeZero", 1029, "0", "Please enter an integer between 1 and 32."},
+        TypedCase{"TiltNodeZero", 1030, "0", "Please enter an integer between 1 and 32."},
+        TypedCase{"TiltNode32", 1030, "32", ""},
+        TypedCase{"PanGainEmpty", 1062, "", "Please enter a number."},
+        TypedCase{"PanGainHalf", 1062, "0.5", "Please enter a number between 1 and 10."},
+        TypedCase{"TiltGainWithBlanks", 1073, " 2.5 ", ""},
+        TypedCase{"TiltTargetAbove", 1058, "400", "Please enter an integer between 0 and 360."},
+        TypedCase{"TiltMaxSpeedText", 1075, "fast", "Please enter an integer."}),
+    [](const ::testing::TestParamInfo<TypedCase>& info) { return info.param.name; });
+
+TEST_F(PanelDialogTest, GainTypedWithBlanksIsStoredAndShownBackShort) {
+  Type(kTilt.gain, " 2.5 ");
+  Type(kPan.gain, "3.0");
+  PressEnter();
+  EXPECT_EQ(state().tilt.gain, 2.5f);
+  EXPECT_EQ(state().pan.gain, 3.0f);
+  EXPECT_EQ(Text(kPan.gain), "3.0");  // shown again only by the next exchange
+  Click(kPan.feedbackButton);
+  EXPECT_EQ(Text(kPan.gain), "3");
+  EXPECT_EQ(Text(kTilt.gain), "2.5");
+}
+
+TEST_F(PanelDialogTest, EnterOnAFocusedPushButtonPressesIt) {
+  Type(kPan.braking, "abc");
+  Button(kPan.feedbackButton)->setFocus();
+  PressEnter();
+  EXPECT_TRUE(responder.messages.empty());  // no OK, so no exchange of the bad text
+  EXPECT_EQ(port.written, "A?000Af");       // the limits, then the position
+  EXPECT_EQ(Text(kPan.positionText), "180.0");
+}
+
+TEST_F(PanelDialogTest, EscapeClosesWithoutAnyExchange) {
+  Click(kPan.directionCw);
+  port.written.clear();
+  Type(kPan.braking, "abc");
+  QTest::keyClick(panel->focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_EQ(panel->result(), QDialog::Rejected);
+  EXPECT_EQ(port.written, "");
+  EXPECT_TRUE(responder.messages.empty());
+  EXPECT_FALSE(panel->Timer().isActive());
+}
+
+TEST_F(PanelDialogTest, CloseBoxClosesWithoutAnyExchange) {
+  Type(kPan.braking, "abc");
+  panel->close();
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_EQ(port.written, "");
+  EXPECT_TRUE(responder.messages.empty());
+}
+
+TEST_F(PanelDialogTest, EveryClickOnASelectedRadioButtonRunsItsOperation) {
+  Click(kPan.directionCw);
+  EXPECT_EQ(port.written, "A>010");
+  EXPECT_EQ(Text(panel_ids::kLastCommand), "A>010");
+  Click(kPan.directionCw);
+  EXPECT_EQ(port.written, "A>010A>010");
+  EXPECT_TRUE(Button(kPan.directionCw)->isChecked());
+  EXPECT_FALSE(Button(kPan.directionStop)->isChecked());
+}
+
+TEST_F(PanelDialogTest, ClicksRouteToTheirOperations) {
+  Click(kTilt.directionCcw);
+  EXPECT_EQ(port.written, "B<010");
+  port.written.clear();
+  Click(kTilt.directionStop);  // the stop, then a position reading (limits first)
+  EXPECT_EQ(port.written, "Bs128B?000Bf");
+  port.written.clear();
+  Click(kTilt.feedbackButton);
+  EXPECT_EQ(port.written, "Bf");
+  port.written.clear();
+  Click(panel_ids::kStopBothAxes);
+  EXPECT_EQ(port.written.substr(0, 5), "Bs128");
+  EXPECT_NE(port.written.find("As128"), std::string::npos);
+  EXPECT_TRUE(responder.messages.empty());
+}
+
+TEST_F(PanelDialogTest, GoAndStopOfPositionControlRouteToTheGoto) {
+  Type(kPan.gotoTarget, "180");
+  Click(kPan.gotoGo);
+  EXPECT_EQ(state().pan.gotoTarget, 180);
+  EXPECT_EQ(state().pan.gotoMode, 1);
+  EXPECT_TRUE(panel->Timer().isActive());
+  Click(kPan.gotoStop);
+  EXPECT_EQ(state().pan.gotoMode, 0);
+  EXPECT_TRUE(responder.messages.empty());
+}
+
+TEST_F(PanelDialogTest, TypingIsLostWhenAFeedbackReadingShowsTheState) {
+  Type(kPan.gotoTarget, "99");
+  Type(kTilt.braking, "100");
+  Click(kPan.feedbackButton);
+  EXPECT_EQ(Text(kPan.gotoTarget), "0");
+  EXPECT_EQ(Text(kTilt.braking), "128");
+  EXPECT_EQ(Text(kPan.rawFeedbackText), "S507");
+  EXPECT_EQ(Text(kPan.ccwLimitText), "025");
+  EXPECT_EQ(state().pan.gotoTarget, 0);
+}
+
+TEST_F(PanelDialogTest, AJogArmsTheTimerAndTicksFollowThePosition) {
+  Click(kPan.directionCw);
+  EXPECT_TRUE(panel->Timer().isActive());
+  EXPECT_EQ(panel->Timer().interval(), 100);
+  controller.feedbackReply[1] = "S700";  // the axis has moved
+  EXPECT_TRUE(WaitUntil([this] { return Text(kPan.rawFeedbackText) == "S700"; }));
+  EXPECT_NE(Text(kPan.positionText), "180.0");
+  Click(kPan.directionStop);
+  EXPECT_FALSE(panel->Timer().isActive());
+}
+
+TEST_F(PanelDialogTest, ControlsAreNotDispatchedWhileTheExchangeRuns) {
+  // The validation box stands inside UpdateData: a click reaching the panel from
+  // there must not start another operation.
+  responder.onMessage = [this](const std::string&) { Button(kTilt.directionCw)->click(); };
+  Type(kPan.braking, "abc");
+  PressEnter();
+  EXPECT_EQ(responder.messages.size(), 1u);
+  EXPECT_EQ(port.written, "");
+}
+
+TEST_F(PanelDialogTest, HostTimerIsOneRestartableTimer) {
+  EXPECT_EQ(panel->SetTimer(1, 100), 1);
+  EXPECT_TRUE(panel->Timer().isActive());
+  panel->KillTimer(-2);  // a slot that names no timer
+  EXPECT_TRUE(panel->Timer().isActive());
+  panel->KillTimer(1);
+  EXPECT_FALSE(panel->Timer().isActive());
+}
+
+TEST_F(PanelDialogTest, ScrollArrowOnAStoppedAxisChangesOnlyTheSpeed) {
+  SpeedScrollBar* bar = panel->ScrollBar(AxisId::Pan);
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(bar->value(), 11);
+  EXPECT_EQ(Text(kPan.speedText), "5.5");
+  EXPECT_EQ(state().pan.speedStep, 11);
+  bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+  EXPECT_EQ(bar->value(), 7);
+  EXPECT_EQ(Text(kPan.speedText), "3.5");
+  EXPECT_EQ(port.written, "");
+  EXPECT_EQ(panel->ScrollBar(AxisId::Tilt)->value(), 10);
+}
+
+TEST_F(PanelDialogTest, ScrollOnAMovingAxisSendsTheNewSpeed) {
+  Click(kTilt.directionCw);
+  port.written.clear();
+  panel->ScrollBar(AxisId::Tilt)->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(port.written, "B>014");
+  EXPECT_EQ(Text(kTilt.speedText), "7.0");
+}
+
+TEST_F(PanelDialogTest, ScrollArrowClickAlsoEndsTheScroll) {
+  // One click on the right arrow of a moving axis: the line step and the end of
+  // scrolling each send the jog.
+  Click(kPan.directionCw);
+  port.written.clear();
+  SpeedScrollBar* bar = panel->ScrollBar(AxisId::Pan);
+  const QRect arrow = ScrollBarPart(*bar, QStyle::SC_ScrollBarAddLine);
+  QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, arrow.center());
+  EXPECT_EQ(bar->value(), 11);
+  EXPECT_EQ(port.written, "A>011A>011");
+}
+
+TEST_F(PanelDialogTest, DraggingTheThumbShowsTheSpeedAndMovesTheBarOnRelease) {
+  SpeedScrollBar* bar = panel->ScrollBar(AxisId::Pan);
+  const QRect thumb = ScrollBarPart(*bar, QStyle::SC_ScrollBarSlider);
+  const QRect groove = ScrollBarPart(*bar, QStyle::SC_ScrollBarGroove);
+  QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, thumb.center());
+  QTest::mouseMove(bar, QPoint(groove.right() - 1, thumb.center().y()));
+  EXPECT_EQ(Text(kPan.speedText), "20.0");  // the text follows the thumb
+  EXPECT_EQ(bar->value(), 10);              // the bar itself has not moved yet
+  EXPECT_EQ(state().pan.speedStep, 40);
+  QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(groove.right() - 1, thumb.center().y()));
+  EXPECT_EQ(bar->value(), 40);
+  EXPECT_EQ(Text(kPan.speedText), "20.0");
+}
+
+}  // namespace
+}  // namespace quillon::testing
