@@ -18,7 +18,7 @@ namespace {
 
 constexpr char kProgram[] = "qm4-sim";
 constexpr char kDevicePrefix[] = "device: ";
-constexpr auto kFrameWait = std::chrono::milliseconds(200);
+constexpr auto kFrameWait = std::chrono::milliseconds(50);
 
 int signalPipe[2] = {-1, -1};
 
@@ -55,17 +55,15 @@ class Output {
   std::mutex mutex_;
 };
 
+// Prints the frame log as it grows; `done` ends it within one wait.
 void LogFrames(qm4sim::Positioner& sim, Output& out, const std::atomic<bool>& done) {
   std::size_t printed = 0;
-  for (;;) {
-    const bool last = done.load();
+  for (bool last = false; !last;) {
     sim.WaitForFrames(printed + 1, kFrameWait);
+    last = done.load();
     for (const qm4sim::Frame& frame : sim.FramesSince(printed)) {
       out.Line(qm4sim::FrameLogLine(frame));
       ++printed;
-    }
-    if (last) {
-      return;
     }
   }
 }
@@ -135,13 +133,13 @@ int main(int argc, char** argv) {
   }
   InstallSignals();
   qm4sim::Positioner sim(settings.options);
+  sim.SetFaults(settings.faults);
   if (!sim.Start(&error)) {
     std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     return 1;
   }
   Output out;
   out.Line(kDevicePrefix + sim.DevicePath());
-  sim.SetFaults(settings.faults);
 
   std::atomic<bool> done{false};
   std::thread logger([&] { LogFrames(sim, out, done); });

@@ -39,6 +39,7 @@ struct Positioner::Impl {
   bool Pause(std::chrono::duration<double> duration);
   void Wake() const;
   void DrainWake() const;
+  void CloseIfCountedDown();
 
   const Options options;
   const std::shared_ptr<Clock> clock;
@@ -136,6 +137,19 @@ bool Positioner::Impl::Pause(std::chrono::duration<double> duration) {
   return !changed.wait_for(lock, duration, interrupted);
 }
 
+// A close-after count of zero closes the line at once. Called with the mutex held.
+void Positioner::Impl::CloseIfCountedDown() {
+  Faults faults = line.faults();
+  if (faults.closeAfterBytes != 0) {
+    return;
+  }
+  faults.closeAfterBytes = -1;
+  line.SetFaults(faults);
+  closeRequested = true;
+  changed.notify_all();
+  Wake();
+}
+
 void Positioner::Impl::Wake() const {
   const std::uint64_t one = 1;
   [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
@@ -186,6 +200,7 @@ bool Positioner::Start(std::string* error) {
     impl.lineOpen = true;
     impl.stopRequested = false;
     impl.closeRequested = false;
+    impl.CloseIfCountedDown();  // faults set before the start apply from its first moment
   }
   impl.thread = std::thread([&impl] { impl.Run(); });
   return true;
@@ -225,13 +240,8 @@ void Positioner::SetFaults(const Faults& faults) {
   Impl& impl = *impl_;
   std::lock_guard lock(impl.mutex);
   impl.line.SetFaults(faults);
-  if (faults.closeAfterBytes == 0 && impl.lineOpen) {
-    Faults rest = faults;
-    rest.closeAfterBytes = -1;
-    impl.line.SetFaults(rest);
-    impl.closeRequested = true;
-    impl.changed.notify_all();
-    impl.Wake();
+  if (impl.lineOpen) {
+    impl.CloseIfCountedDown();
   }
 }
 
