@@ -114,6 +114,7 @@ void GroupRadioButtons(BuiltDialog& built, const DialogTemplate& t) {
   }
 }
 
+// The first tab stop starts with the focus, as the dialog manager gives it.
 void ChainTabStops(const BuiltDialog& built, const DialogTemplate& t) {
   QWidget* previous = nullptr;
   for (int id : TabOrder(t)) {
@@ -122,6 +123,10 @@ void ChainTabStops(const BuiltDialog& built, const DialogTemplate& t) {
       QWidget::setTabOrder(previous, next);
     }
     previous = next;
+  }
+  const std::vector<int> order = TabOrder(t);
+  if (!order.empty()) {
+    built.Control(order.front())->setFocus(Qt::TabFocusReason);
   }
 }
 

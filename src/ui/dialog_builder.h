@@ -30,7 +30,8 @@ BaseUnits BaseUnitsOf(const QFont& font, const QWidget& widget);
 
 // Gives `dialog` the template's caption, font and fixed client size and creates
 // every control at its place, with its caption, styles, focus policy and the
-// template's tab order. Group boxes stay below the controls they frame.
+// template's tab order, the focus on the first tab stop. Group boxes stay below
+// the controls they frame.
 BuiltDialog BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate);
 
 }  // namespace quillon

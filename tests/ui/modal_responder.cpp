@@ -89,6 +89,10 @@ void ModalResponder::Poll() {
       } else {
         dynamic_cast<QPushButton*>(about->Control(kIdOk))->click();
       }
+    } else if (!otherActions.empty()) {
+      std::function<void(QWidget&)> action = std::move(otherActions.front());
+      otherActions.pop_front();
+      action(*modal);
     } else {
       unexpected.push_back(modal->metaObject()->className());
       modal->close();

@@ -40,6 +40,8 @@ class ModalResponder {
   std::deque<PortAction> portActions;
   std::deque<AboutAction> aboutActions;
   std::deque<MenuAction> menuActions;
+  // Any other modal window, such as the panel itself run by DoModal.
+  std::deque<std::function<void(QWidget&)>> otherActions;
   // Runs while a message box is on screen, before it is answered.
   std::function<void(const std::string&)> onMessage;
 

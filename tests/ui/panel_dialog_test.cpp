@@ -1,6 +1,8 @@
 #include <QCheckBox>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <clocale>
+#include <cstdlib>
 
 #include "ui/panel_exchange.h"
 #include "ui/panel_fixture.h"
@@ -323,6 +325,46 @@ TEST_F(PanelDialogTest, DraggingTheThumbShowsTheSpeedAndMovesTheBarOnRelease) {
                       QPoint(groove.right() - 1, thumb.center().y()));
   EXPECT_EQ(bar->value(), 40);
   EXPECT_EQ(Text(kPan.speedText), "20.0");
+}
+
+}  // namespace
+}  // namespace quillon::testing
+
+namespace quillon::testing {
+namespace {
+
+// Qt takes the process locale from the environment; under a locale whose decimal
+// separator is a comma the panel must still show and read numbers with a point.
+class CommaLocalePanelTest : public PanelDialogTest {
+ protected:
+  void SetUp() override {
+    if (const char* dir = std::getenv("QUILLON_TEST_LOCPATH")) {
+      setenv("LOCPATH", dir, 1);
+    }
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+      GTEST_SKIP() << "no de_DE.UTF-8 locale on this machine";
+    }
+    PanelDialogTest::SetUp();
+  }
+  void TearDown() override {
+    std::setlocale(LC_ALL, "");
+    PanelDialogTest::TearDown();
+  }
+};
+
+TEST_F(CommaLocalePanelTest, NumbersKeepTheirPoint) {
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+  EXPECT_EQ(Text(kPanTraits.controls.speedText), "5.0");
+  EXPECT_EQ(Text(kPanTraits.controls.gain), "3");
+  Type(kPanTraits.controls.gain, " 2.5 ");
+  PressEnter();
+  EXPECT_TRUE(responder.messages.empty());
+  EXPECT_EQ(state().pan.gain, 2.5f);
+  Click(kPanTraits.controls.feedbackButton);
+  EXPECT_EQ(Text(kPanTraits.controls.positionText), "180.0");
+  EXPECT_EQ(Text(kPanTraits.controls.gain), "2.5");
+  panel->ScrollBar(AxisId::Pan)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(Text(kPanTraits.controls.speedText), "5.5");
 }
 
 }  // namespace

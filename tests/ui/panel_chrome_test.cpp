@@ -1,0 +1,179 @@
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include "ui/about_dlg.h"
+#include "ui/com_port_dlg.h"
+#include "ui/panel_exchange.h"
+#include "ui/panel_fixture.h"
+
+namespace quillon::testing {
+namespace {
+
+// Picks the About item of the window menu the way the operator would.
+void ChooseAbout(QMenu& menu) {
+  const QList<QAction*> actions = menu.actions();
+  ASSERT_FALSE(actions.isEmpty());
+  menu.setActiveAction(actions.back());
+  QTest::keyClick(&menu, Qt::Key_Return);
+}
+
+std::vector<std::string> LabelTexts(const QWidget& dialog) {
+  std::vector<std::string> texts;
+  for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+    if (!label->text().isEmpty())
+      texts.push_back(label->text().toStdString());
+  }
+  return texts;
+}
+
+using PanelChromeTest = PanelDialogTest;
+
+TEST_F(PanelChromeTest, WindowMenuEndsWithASeparatorAndAbout) {
+  const QList<QAction*> actions = panel->SystemMenu().actions();
+  ASSERT_GE(actions.size(), 2);
+  EXPECT_TRUE(actions[actions.size() - 2]->isSeparator());
+  EXPECT_EQ(actions.back()->text().toStdString(), "&About Quillon...");
+  EXPECT_EQ(actions.back()->data().toUInt(), 16u);
+}
+
+TEST_F(PanelChromeTest, RightClickOnThePanelOpensTheAboutBoxFromItsMenu) {
+  bool contentChecked = false;
+  responder.menuActions.push_back(ChooseAbout);
+  responder.aboutActions.push_back([&](CAboutDlg& about) {
+    EXPECT_EQ(about.windowTitle().toStdString(), "About this application");
+    const std::vector<std::string> texts = LabelTexts(about);
+    for (const char* line :
+         {"Version 1.12", "Prototype QM Series GUI", "Copyright (C) 2026 Quillon contributors"}) {
+      EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end()) << line;
+    }
+    auto* ok = dynamic_cast<QPushButton*>(about.Control(1));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->isDefault());
+    contentChecked = true;
+    ok->click();
+  });
+  // A blank spot of the panel, left of the logo and below the frames.
+  const QPoint blank(4, panel->height() - 4);
+  QTest::mouseClick(panel->windowHandle(), Qt::RightButton, Qt::NoModifier, blank);
+  EXPECT_TRUE(WaitUntil([&] { return contentChecked; }));
+  EXPECT_EQ(responder.menus, 1);
+  EXPECT_EQ(responder.aboutBoxes, 1);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(port.written, "");
+}
+
+class MenuKeyTest : public PanelDialogTest,
+                    public ::testing::WithParamInterface<QKeyCombination> {};
+
+TEST_P(MenuKeyTest, OpensTheWindowMenu) {
+  QTest::keyClick(panel->focusWidget(), GetParam().key(), GetParam().keyboardModifiers());
+  EXPECT_EQ(responder.menus, 1);
+  EXPECT_EQ(responder.aboutBoxes, 0);  // closed without a choice
+  EXPECT_TRUE(panel->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MenuKeyTest,
+                         ::testing::Values(QKeyCombination(Qt::SHIFT, Qt::Key_F10),
+                                           QKeyCombination(Qt::NoModifier, Qt::Key_Menu)));
+
+struct AboutEnding {
+  const char* name;
+  std::function<void(CAboutDlg&)> end;
+};
+
+class AboutEndingTest : public PanelDialogTest,
+                        public ::testing::WithParamInterface<AboutEnding> {};
+
+TEST_P(AboutEndingTest, EveryEndingLeavesThePanelAsItWas) {
+  Type(kPanTraits.controls.braking, "99");  // unsaved typing survives the box
+  responder.aboutActions.push_back(GetParam().end);
+  panel->OnSysCommand(kIdmAboutBox, 0);
+  EXPECT_EQ(responder.aboutBoxes, 1);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(Text(kPanTraits.controls.braking), "99");
+  EXPECT_EQ(state().pan.braking, 128);
+  EXPECT_EQ(port.written, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AboutEndingTest,
+    ::testing::Values(
+        AboutEnding{"Ok", [](CAboutDlg& d) { QTest::keyClick(d.focusWidget(), Qt::Key_Return); }},
+        AboutEnding{"Escape", [](CAboutDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+        AboutEnding{"CloseBox", [](CAboutDlg& d) { d.close(); }}),
+    [](const ::testing::TestParamInfo<AboutEnding>& info) { return info.param.name; });
+
+struct CommandCase {
+  unsigned id;
+  bool opensAbout;
+};
+
+class SysCommandTest : public PanelDialogTest, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(SysCommandTest, OnlyIdentifiers16To31OpenTheAboutBox) {
+  panel->OnSysCommand(GetParam().id, 0);
+  EXPECT_EQ(responder.aboutBoxes, GetParam().opensAbout ? 1 : 0);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_FALSE(panel->isMinimized());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SysCommandTest,
+                         ::testing::Values(CommandCase{16, true}, CommandCase{17, true},
+                                           CommandCase{31, true}, CommandCase{0, false},
+                                           CommandCase{15, false}, CommandCase{32, false},
+                                           CommandCase{0xF010, false},  // move
+                                           CommandCase{0xF120, false},  // restore
+                                           CommandCase{0xF100, false}));
+
+TEST_F(PanelChromeTest, CloseCommandEndsThePanelLikeCancel) {
+  Click(kPanTraits.controls.directionCw);
+  port.written.clear();
+  Type(kPanTraits.controls.braking, "abc");
+  panel->OnSysCommand(kScClose, 0);
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_EQ(panel->result(), QDialog::Rejected);
+  EXPECT_EQ(port.written, "");  // the moving axis is not stopped
+  EXPECT_TRUE(responder.messages.empty());
+  EXPECT_FALSE(panel->Timer().isActive());
+}
+
+TEST_F(PanelChromeTest, MinimiseCommandMinimises) {
+  panel->OnSysCommand(kScMinimize, 0);
+  EXPECT_TRUE(panel->isMinimized());
+  EXPECT_EQ(responder.aboutBoxes, 0);
+}
+
+TEST_F(PanelChromeTest, WindowHasItsIconAndAMinimiseButtonButNoMaximise) {
+  EXPECT_FALSE(panel->windowIcon().isNull());
+  EXPECT_TRUE(panel->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(panel->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(panel->minimumSize(), panel->maximumSize());
+}
+
+// The whole life of the panel as the application runs it.
+TEST(PanelDoModalTest, PortDialogFirstThenThePanelUntilEscape) {
+  FakeSerialPort port;
+  ModalResponder responder;
+  CPanelDlg panel(port);
+  bool panelSeen = false;
+  responder.portActions.push_back([&](CComPortDlg& d) {
+    EXPECT_FALSE(panel.isVisible());
+    QTest::keyClick(d.focusWidget(), Qt::Key_Return);
+  });
+  responder.otherActions.push_back([&](QWidget& modal) {
+    EXPECT_EQ(&modal, &panel);
+    EXPECT_EQ(panel.focusWidget(), panel.Control(kPanTraits.controls.node));
+    EXPECT_EQ(dynamic_cast<QLabel*>(panel.Control(kPanTraits.controls.speedText))->text(),
+              QStringLiteral("5.0"));
+    panelSeen = true;
+    QTest::keyClick(panel.focusWidget(), Qt::Key_Escape);
+  });
+  EXPECT_EQ(panel.DoModal(), QDialog::Rejected);
+  EXPECT_TRUE(panelSeen);
+  EXPECT_EQ(port.written, "");
+  EXPECT_EQ(responder.unexpected, std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace quillon::testing

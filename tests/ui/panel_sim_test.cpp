@@ -1,0 +1,113 @@
+// The whole panel against the simulated positioner on a real pseudo-terminal,
+// driven by real clicks.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <charconv>
+#include <memory>
+
+#include "link/posix_serial_port.h"
+#include "sim/positioner.h"
+#include "ui/modal_responder.h"
+#include "ui/panel_dlg.h"
+#include "ui/panel_exchange.h"
+
+namespace quillon::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const AxisControlIds& kPan = kPanTraits.controls;
+
+qm4sim::Options MidTravel() {
+  qm4sim::Options options;
+  options.axes[0].initialDegrees = 90.0;
+  options.axes[1].initialDegrees = 90.0;
+  return options;
+}
+
+class PanelSimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(sim.Start(&error)) << error;
+    port.SetDevices({{"COM1", sim.DevicePath()}, {"COM2", sim.DevicePath()}});
+    panel = std::make_unique<CPanelDlg>(port);
+    panel->OnInitDialog();
+    ASSERT_TRUE(port.IsOpen());
+    panel->show();
+  }
+
+  void TearDown() override {
+    EXPECT_EQ(responder.messages, std::vector<std::string>{});
+    EXPECT_EQ(responder.unexpected, std::vector<std::string>{});
+  }
+
+  void Click(int id) {
+    QTest::mouseClick(dynamic_cast<QAbstractButton*>(panel->Control(id)), Qt::LeftButton);
+  }
+  std::string Text(int id) const {
+    return dynamic_cast<QLabel*>(panel->Control(id))->text().toStdString();
+  }
+  // The shown pan position in degrees, or -1 while none is shown.
+  double PanDegreesShown() const {
+    const std::string text = Text(kPan.positionText);
+    double degrees = -1;
+    std::from_chars(text.data(), text.data() + text.size(), degrees);
+    return degrees;
+  }
+  std::vector<std::string> FrameBytes() const {
+    std::vector<std::string> bytes;
+    for (const qm4sim::Frame& frame : sim.Frames())
+      bytes.push_back(frame.bytes);
+    return bytes;
+  }
+  std::ptrdiff_t IndexOf(const std::string& frame) const {
+    const std::vector<std::string> frames = FrameBytes();
+    const auto it = std::find(frames.begin(), frames.end(), frame);
+    return it == frames.end() ? -1 : it - frames.begin();
+  }
+
+  qm4sim::Positioner sim{MidTravel()};
+  PosixSerialPort port;
+  ModalResponder responder;
+  std::unique_ptr<CPanelDlg> panel;
+};
+
+TEST_F(PanelSimTest, PanCwClickJogsAndThePositionFollows) {
+  Click(kPan.directionCw);
+  ASSERT_TRUE(sim.WaitForFrames(1, 5s));
+  EXPECT_EQ(FrameBytes().front(), "A>010");
+  EXPECT_EQ(Text(panel_ids::kLastCommand), "A>010");
+  // The periodic reading shows the axis moving clockwise from 90 degrees.
+  EXPECT_TRUE(WaitUntil([this] { return PanDegreesShown() >= 91.0; }));
+  EXPECT_NE(IndexOf("A?000"), -1);  // the first reading asked for the limits
+  Click(kPan.directionStop);
+  EXPECT_FALSE(panel->Timer().isActive());
+  EXPECT_NE(IndexOf("As128"), -1);
+}
+
+TEST_F(PanelSimTest, StopBothAxesStopsTiltFirst) {
+  Click(panel_ids::kStopBothAxes);
+  const std::ptrdiff_t tilt = IndexOf("Bs128");
+  const std::ptrdiff_t pan = IndexOf("As128");
+  ASSERT_NE(tilt, -1);
+  ASSERT_NE(pan, -1);
+  EXPECT_LT(tilt, pan);
+}
+
+TEST_F(PanelSimTest, GoToTargetEndsByItselfAtTheTarget) {
+  auto* target = dynamic_cast<QLineEdit*>(panel->Control(kPan.gotoTarget));
+  target->setText(QStringLiteral("100"));
+  Click(kPan.gotoGo);
+  EXPECT_TRUE(WaitUntil([this] { return panel->core().state().pan.gotoMode == 0; }, 30s));
+  EXPECT_NEAR(PanDegreesShown(), 100.0, 1.5);
+  EXPECT_TRUE(WaitUntil([this] { return !sim.AxisMoving(1); }));  // the braking ramp ends
+  EXPECT_NEAR(sim.AxisDegrees(1), 100.0, 1.5);
+}
+
+}  // namespace
+}  // namespace quillon::testing
