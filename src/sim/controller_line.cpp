@@ -34,8 +34,8 @@ ByteOutcome ControllerLine::Receive(unsigned char byte, double now) {
   return outcome;
 }
 
-// Echo belongs to the line, so only a vanished controller withholds it, and only
-// for the bytes of frames addressed to it.
+// Echo faults hit the whole line; a vanished controller withholds only the echoes
+// of the frames addressed to it.
 std::optional<unsigned char> ControllerLine::Echo(unsigned char byte, int node) const {
   if (!options_.echo || faults_.noEcho || (faults_.silent && Affects(node))) {
     return std::nullopt;

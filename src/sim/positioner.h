@@ -86,7 +86,9 @@ class Positioner {
   Positioner(const Positioner&) = delete;
   Positioner& operator=(const Positioner&) = delete;
 
+  // Fails while the line is open; after CloseLine() or Stop() it opens a new device.
   bool Start(std::string* error = nullptr);
+  // Ends the service thread and closes the line.
   void Stop();
   std::string DevicePath() const;
 
@@ -106,7 +108,9 @@ class Positioner {
   // Total bytes received on the line, framed or not.
   std::size_t BytesReceived() const;
 
-  // Axis state by node, in degrees and signed speed steps (+ CW, - CCW).
+  // Axis state by node: degrees, the reply's count, and the signed speed in
+  // degrees per second (+ CW, - CCW). A node with no controller reads 0 degrees,
+  // count -1, at rest; setting its position does nothing.
   double AxisDegrees(int node) const;
   int AxisCount(int node) const;
   double AxisSpeedDegPerSec(int node) const;
