@@ -57,7 +57,6 @@ class CPanelDlg : public QDialog, public PanelHost {
   SpeedScrollBar* ScrollBar(AxisId axis) const;
   QMenu& SystemMenu() { return systemMenu_; }
   QTimer& Timer() { return timer_; }
-  bool Exchanging() const { return exchanging_; }
 
   void accept() override;  // the OK command only applies the typed values
   void done(int result) override;

@@ -66,6 +66,8 @@ void ModalResponder::Poll() {
     if (auto* box = dynamic_cast<QMessageBox*>(modal)) {
       const std::string text = box->text().toStdString();
       messages.push_back(text);
+      boxes.push_back({box->windowTitle().toStdString(), box->icon() == QMessageBox::Warning,
+                       static_cast<int>(box->buttons().size())});
       if (onMessage)
         onMessage(text);
       box->button(QMessageBox::Ok)->click();

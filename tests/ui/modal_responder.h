@@ -46,6 +46,13 @@ class ModalResponder {
   std::function<void(const std::string&)> onMessage;
 
   std::vector<std::string> messages;
+  // How each message box looked: title, whether it had the warning icon, buttons.
+  struct Box {
+    std::string title;
+    bool warningIcon;
+    int buttons;
+  };
+  std::vector<Box> boxes;
   int portDialogs = 0;
   int aboutBoxes = 0;
   int menus = 0;

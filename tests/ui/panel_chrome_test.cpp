@@ -177,3 +177,23 @@ TEST(PanelDoModalTest, PortDialogFirstThenThePanelUntilEscape) {
 
 }  // namespace
 }  // namespace quillon::testing
+
+namespace quillon::testing {
+namespace {
+
+TEST(PanelConstructionTest, ConstructionValuesShowNoRadioButtonSelected) {
+  ModalResponder responder;
+  FakeSerialPort port;
+  CPanelDlg panel(port);
+  EXPECT_TRUE(panel.UpdateData(false));
+  for (AxisId axis : kAxes) {
+    const AxisControlIds& c = Traits(axis).controls;
+    for (int id : {c.directionStop, c.directionCcw, c.directionCw, c.gotoStop, c.gotoGo}) {
+      EXPECT_FALSE(dynamic_cast<QAbstractButton*>(panel.Control(id))->isChecked()) << id;
+    }
+  }
+  EXPECT_TRUE(responder.messages.empty());
+}
+
+}  // namespace
+}  // namespace quillon::testing

@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <clocale>
@@ -107,6 +109,30 @@ TEST_F(PanelDialogTest, BadBrakingThenCwClickStillJogsWithTheOldDirection) {
   EXPECT_EQ(port.written, "A010");  // no direction character: the old STOP
   EXPECT_TRUE(Button(kPan.directionStop)->isChecked());
   EXPECT_EQ(Text(kTilt.decel), "7");
+}
+
+TEST_F(PanelDialogTest, MessagesAreWarningsTitledWithTheApplicationName) {
+  Type(kPan.node, "x");
+  PressEnter();
+  ASSERT_EQ(responder.boxes.size(), 1u);
+  EXPECT_EQ(responder.boxes[0].title, QCoreApplication::applicationName().toStdString());
+  EXPECT_FALSE(responder.boxes[0].title.empty());
+  EXPECT_TRUE(responder.boxes[0].warningIcon);
+  EXPECT_EQ(responder.boxes[0].buttons, 1);
+}
+
+TEST_F(PanelDialogTest, WaitCursorWhileTheLimitsAreAsked) {
+  std::vector<bool> waiting;
+  auto answer = port.responder;
+  port.responder = [&](std::uint8_t byte, FakeSerialPort& p) {
+    waiting.push_back(QApplication::overrideCursor() != nullptr &&
+                      QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+    answer(byte, p);
+  };
+  Click(kPan.feedbackButton);  // "A?000" under the wait cursor, then "Af"
+  ASSERT_EQ(waiting.size(), 7u);
+  EXPECT_EQ(std::count(waiting.begin(), waiting.begin() + 5, true), 5);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(PanelDialogTest, OutOfRangeBrakingAndEnterKeepsTheValueAndStops) {
