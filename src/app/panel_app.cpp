@@ -12,6 +12,7 @@ namespace quillon {
 CPanelApp::CPanelApp(int& argc, char** argv) : QApplication(argc, argv) {
   // The application name stays the executable's name: it titles every message box.
   setApplicationVersion(QStringLiteral(QUILLON_VERSION));
+  setDesktopFileName(QStringLiteral("quillon"));  // the installed desktop entry and its icon
   setWindowIcon(QIcon(WindowIconPixmap()));
 }
 
