@@ -87,11 +87,12 @@ TEST_F(PanelSimTest, PanCwClickJogsAndThePositionFollows) {
   EXPECT_NE(IndexOf("A?000"), -1);  // the first reading asked for the limits
   Click(kPan.directionStop);
   EXPECT_FALSE(panel->Timer().isActive());
-  EXPECT_NE(IndexOf("As128"), -1);
+  EXPECT_TRUE(WaitUntil([this] { return IndexOf("As128") != -1; }));
 }
 
 TEST_F(PanelSimTest, StopBothAxesStopsTiltFirst) {
   Click(panel_ids::kStopBothAxes);
+  ASSERT_TRUE(WaitUntil([this] { return IndexOf("As128") != -1; }));
   const std::ptrdiff_t tilt = IndexOf("Bs128");
   const std::ptrdiff_t pan = IndexOf("As128");
   ASSERT_NE(tilt, -1);
