@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "ui/number_text.h"
+
 namespace quillon {
 
 // What the data exchange needs of a dialog's controls, addressed by control id.
@@ -34,36 +36,6 @@ inline constexpr const char* kEnterIntegerBetween = "Please enter an integer bet
 inline constexpr const char* kEnterNumber = "Please enter a number.";
 inline constexpr const char* kEnterNumberBetween = "Please enter a number between %1 and %2.";
 inline constexpr const char* kEnterNoMoreThan = "Please enter no more than %1 characters.";
-
-// Only the first 31 characters of a box are read as a number.
-inline constexpr int kNumberTextLimit = 31;
-
-template <typename T>
-struct Scanned {
-  bool ok = false;
-  T value{};
-};
-
-// Number reading of the exchange: blanks and tabs around an optionally signed
-// decimal number, nothing else; a result of 0 counts only when the text starts
-// with "0" after the blanks. Integers beyond 32 bits read as the nearest limit.
-// Independent of the process locale.
-Scanned<int> ScanInteger(std::string_view text);
-Scanned<double> ScanNumber(std::string_view text);
-
-// The first `count` characters (UTF-8 code points) of `text`.
-std::string_view FirstCharacters(std::string_view text, int count);
-int CharacterCount(std::string_view text);
-
-// Rounds to single precision the way the stored float field does, without
-// undefined behaviour for values beyond its range (they become infinities).
-float ToSingle(double value);
-
-// "%.*g" with 6 significant digits, locale-independent.
-std::string FormatNumber(double value);
-
-// Substitutes "%1" and "%2" in a message template.
-std::string FormatMessage(std::string_view text, std::string_view arg1, std::string_view arg2 = {});
 
 // One run of a dialog's data exchange in one direction. Items are exchanged in
 // the order they are called; towards the fields, the first item that fails its

@@ -2,7 +2,6 @@
 
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QShortcut>
 
 #include "ui/artwork.h"
 #include "ui/com_port_dlg.h"
@@ -28,13 +27,7 @@ CPanelDlg::CPanelDlg(SerialPort& port, QWidget* parent)
   connect(&timer_, &QTimer::timeout, this,
           [this] { core_.OnTick(static_cast<unsigned>(timerId_)); });
   RouteControls();
-  for (QKeySequence keys : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
-    auto* shortcut = new QShortcut(keys, this);
-    connect(shortcut, &QShortcut::activated, this, [this] {
-      QWidget* at = focusWidget() != nullptr ? focusWidget() : this;
-      ShowSystemMenu(at->mapToGlobal(at->rect().center()));
-    });
-  }
+  InstallMenuKeys();
 }
 
 CPanelDlg::~CPanelDlg() {

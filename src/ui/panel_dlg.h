@@ -67,6 +67,7 @@ class CPanelDlg : public QDialog, public PanelHost {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  void InstallMenuKeys();
   void BuildSystemMenu();
   void ShowSystemMenu(const QPoint& globalPos);
   void RouteControls();

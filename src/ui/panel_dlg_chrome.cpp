@@ -1,5 +1,6 @@
 // The panel's window chrome: its window menu and the system commands.
 #include <QContextMenuEvent>
+#include <QShortcut>
 
 #include "ui/about_dlg.h"
 #include "ui/panel_dlg.h"
@@ -12,6 +13,16 @@ constexpr const char* kMinimizeMenuText = "Mi&nimize";
 constexpr const char* kCloseMenuText = "&Close";
 
 }  // namespace
+
+void CPanelDlg::InstallMenuKeys() {
+  for (QKeySequence keys : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+    auto* shortcut = new QShortcut(keys, this);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+      QWidget* at = focusWidget() != nullptr ? focusWidget() : this;
+      ShowSystemMenu(at->mapToGlobal(at->rect().center()));
+    });
+  }
+}
 
 void CPanelDlg::BuildSystemMenu() {
   systemMenu_.clear();
