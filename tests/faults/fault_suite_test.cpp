@@ -1,0 +1,556 @@
+// The panel core on a real pseudo-terminal against the simulated positioner, with one
+// of the simulator's fault switches thrown before each of the panel's line operations.
+// Every case checks the operator's message boxes in order, the link flag, that the
+// line never carried interleaved frames, that the operation neither hung nor spun,
+// and that the panel is usable again once the fault is gone (or keeps failing
+// cleanly where the device itself is gone).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "control/panel_core.h"
+#include "faults/trail_settling_port.h"
+#include "link/posix_serial_port.h"
+#include "sim/positioner.h"
+#include "support/frame_grammar.h"
+#include "support/process_probe.h"
+#include "support/recording_panel_host.h"
+
+namespace quillon {
+namespace {
+
+using Texts = std::vector<std::string>;
+using testing::Measure;
+using testing::Spent;
+using testing::WaitUntil;
+using namespace std::chrono_literals;
+
+const std::string kNoEcho = "No Response is received from the Positioner.";
+const std::string kWrongEcho =
+    "Character Echoed from the Camera Controller Different\n of Character Sent...";
+const std::string kReadFailed =
+    "The application can not read from the serial port selected.\nPlease check the connection, "
+    "restart the application and try again.";
+const std::string kWriteFailed = "Failed to write\n";
+const std::string kNoDevice =
+    "No Response is received from the device .\nClose the Application, Check Camera Power, "
+    "Check RS-422 Connection \nand Try Again.";
+const std::string kCommError = "Communication Error. Please Try Again";
+const std::string kNoByte = "No byte was read within the timeout setup";
+
+// A byte that gets no answer costs one read time-out: 2000 ms plus 1 ms for the byte.
+constexpr double kReadTimeoutSeconds = 2.001;
+// The operator reads each box for a moment before dismissing it.
+constexpr auto kOperatorMoment = 100ms;
+// Hang guard: everything besides the time-outs and the boxes fits in this, many times over.
+constexpr double kSlackSeconds = 5.0;
+
+constexpr double kPanStartDegrees = 100.0;
+constexpr int kGotoTarget = 103;
+constexpr int kMaxGotoTicks = 200;  // 20 s of simulated time for 3 degrees
+
+enum class Fault {
+  kEchoOff,
+  kEchoWrong,
+  kSlowUnder,
+  kSlowOver,
+  kShortReply,
+  kLongReply,
+  kGarbage,
+  kLineCloses,
+  kSilent,
+  kUnplugged,
+};
+
+enum class Op { kJog, kStop, kFeedback, kLimits, kGoto };
+
+struct FaultSwitch {
+  const char* name;
+  qm4sim::Faults faults;
+  bool unplug = false;      // the device disappears before the operation
+  unsigned paceBaud = 0;    // a slow wire, so the hang-up cannot overtake the last echo
+  std::size_t trail = 0;    // bytes that follow every reply
+  bool lineGone = false;    // after the operation the device is gone
+};
+
+FaultSwitch SwitchOf(Fault fault) {
+  switch (fault) {
+    case Fault::kEchoOff:
+      return {"NoEcho", {.noEcho = true}};
+    case Fault::kEchoWrong:
+      return {"WrongEcho", {.wrongEcho = true}};
+    case Fault::kSlowUnder:
+      return {"SlowUnderTimeout", {.slowMs = 1700}};
+    case Fault::kSlowOver:
+      return {"SlowOverTimeout", {.slowMs = 2400}};
+    case Fault::kShortReply:
+      return {"ShortReply", {.shortReply = true}};
+    case Fault::kLongReply:
+      return {"LongReply", {.longReply = true}, false, 0, 3};
+    case Fault::kGarbage:
+      return {"GarbageAfterReplies", {.garbageBytes = 3}, false, 0, 3};
+    case Fault::kLineCloses:
+      return {"LineClosesMidFrame", {.closeAfterBytes = 2}, false, 200, 0, true};
+    case Fault::kSilent:
+      return {"ControllerVanished", {.silent = true}};
+    case Fault::kUnplugged:
+      return {"DeviceDisappeared", {}, true, 0, 0, true};
+  }
+  return {"?", {}};
+}
+
+const char* NameOf(Op op) {
+  switch (op) {
+    case Op::kJog:
+      return "Jog";
+    case Op::kStop:
+      return "Stop";
+    case Op::kFeedback:
+      return "Feedback";
+    case Op::kLimits:
+      return "Limits";
+    case Op::kGoto:
+      return "Goto";
+  }
+  return "?";
+}
+
+enum class GotoEnd {
+  kNotAGoto,
+  kEndedByTick,   // a tick ends it because of the fault, on tick `ticks`
+  kArrives,       // it runs to its target despite the fault
+  kStillRunning,  // still under way after the `ticks` that are run with the fault on
+};
+
+struct FaultCase {
+  Fault fault;
+  Op op;
+  Texts messages;         // every box, in order
+  int linkOkAfter;
+  int waits;              // reads that wait (up to) a whole read time-out
+  std::size_t lateBytes;  // bytes still arriving after the operation returned
+  GotoEnd gotoEnd = GotoEnd::kNotAGoto;
+  int ticks = 0;
+};
+
+Texts Repeat(const std::string& text, int n) {
+  return Texts(static_cast<std::size_t>(n), text);
+}
+
+Texts Join(std::initializer_list<Texts> parts) {
+  Texts all;
+  for (const Texts& part : parts) {
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  return all;
+}
+
+// What each fault does to each operation, worked out from the exchange rules:
+// - a missing echo clears the link, so the rest of that frame only beeps and the
+//   frames that follow in the same operation are not sent;
+// - a wrong echo is reported per byte and purges; a reply that arrived while that
+//   box was open goes with the purge, so the read after it times out;
+// - a failed limits query leaves the link failed for the feedback request behind it;
+// - a feedback read always leaves the link restored;
+// - an echo later than the time-out arrives after the box and is read as the first
+//   character of whatever reply is read next, or is left for the next purge.
+std::vector<FaultCase> Cases() {
+  using enum Fault;
+  using enum Op;
+  const Texts none;
+  const Texts gone = {kWriteFailed, kReadFailed, kNoEcho};  // a byte on a vanished device
+  return {
+      {kEchoOff, kJog, {kNoEcho}, 0, 1, 0},
+      {kEchoOff, kStop, {kNoEcho}, 0, 1, 0},
+      {kEchoOff, kFeedback, {kNoEcho, kNoByte}, 1, 2, 0},
+      {kEchoOff, kLimits, {kNoEcho, kNoDevice, kCommError, kNoByte}, 1, 3, 0},
+      {kEchoOff, kGoto, {kNoEcho, kNoByte, kNoEcho}, 0, 3, 0, GotoEnd::kEndedByTick, 1},
+
+      {kEchoWrong, kJog, Repeat(kWrongEcho, 5), 1, 0, 0},
+      {kEchoWrong, kStop, Join({Repeat(kWrongEcho, 7), {kNoByte}}), 1, 1, 0},
+      {kEchoWrong, kFeedback, {kWrongEcho, kWrongEcho, kNoByte}, 1, 1, 0},
+      {kEchoWrong, kLimits, Join({Repeat(kWrongEcho, 5), {kNoDevice, kCommError, kNoByte}}), 1, 2,
+       0},
+      {kEchoWrong, kGoto, Join({Repeat(kWrongEcho, 2), {kNoByte}, Repeat(kWrongEcho, 7), {kNoByte}}),
+       1, 2, 0, GotoEnd::kEndedByTick, 1},
+
+      // Every echo and reply just in time: slow, and nothing to report.
+      {kSlowUnder, kJog, none, 1, 5, 0},
+      {kSlowUnder, kStop, none, 1, 8, 0},
+      {kSlowUnder, kFeedback, none, 1, 3, 0},
+      {kSlowUnder, kLimits, none, 1, 9, 0},
+      {kSlowUnder, kGoto, none, 1, 8, 0, GotoEnd::kStillRunning, 1},
+
+      {kSlowOver, kJog, {kNoEcho}, 0, 1, 1},
+      {kSlowOver, kStop, {kNoEcho}, 0, 1, 1},
+      // The late address echo arrives in time to be taken as the reply's first character.
+      {kSlowOver, kFeedback, {kNoEcho, kNoByte}, 1, 2, 0},
+      // ...and as the limits reply's first character: the loop ends on the failed link
+      // alone, without the missing-character box.
+      {kSlowOver, kLimits, {kNoEcho, kCommError, kNoByte}, 1, 2, 0},
+      {kSlowOver, kGoto, {kNoEcho, kNoByte, kNoEcho}, 0, 3, 1, GotoEnd::kEndedByTick, 1},
+
+      {kShortReply, kJog, none, 1, 0, 0},
+      {kShortReply, kStop, {kNoByte}, 1, 1, 0},
+      {kShortReply, kFeedback, {kNoByte}, 1, 1, 0},
+      {kShortReply, kLimits, {kNoDevice, kCommError, kNoByte}, 1, 2, 0},
+      {kShortReply, kGoto, {kNoByte, kNoByte}, 1, 2, 0, GotoEnd::kEndedByTick, 1},
+
+      // The tails are left for the next purge, which discards them unread.
+      {kLongReply, kJog, none, 1, 0, 0},
+      {kLongReply, kStop, none, 1, 0, 3},
+      {kLongReply, kFeedback, none, 1, 0, 3},
+      {kLongReply, kLimits, none, 1, 0, 3},
+      {kLongReply, kGoto, none, 1, 0, 3, GotoEnd::kArrives},
+
+      {kGarbage, kJog, none, 1, 0, 0},
+      {kGarbage, kStop, none, 1, 0, 3},
+      {kGarbage, kFeedback, none, 1, 0, 3},
+      {kGarbage, kLimits, none, 1, 0, 3},
+      {kGarbage, kGoto, none, 1, 0, 3, GotoEnd::kArrives},
+
+      // The line hangs up after the second byte's echo: the third byte is written into
+      // a line about to close and its echo read fails.
+      {kLineCloses, kJog, {kReadFailed, kNoEcho}, 0, 0, 0},
+      {kLineCloses, kStop, {kReadFailed, kNoEcho}, 0, 0, 0},
+      // The request is the two bytes: its reply still comes, then the line goes.
+      {kLineCloses, kFeedback, none, 1, 0, 0},
+      {kLineCloses, kLimits,
+       {kReadFailed, kNoEcho, kReadFailed, kNoDevice, kCommError, kReadFailed, kNoByte}, 1, 0, 0},
+      // The first tick reads the position and its jog meets the hang-up; the second
+      // finds the link failed and ends the go-to with a stop that only beeps.
+      {kLineCloses, kGoto, {kReadFailed, kNoEcho}, 1, 0, 0, GotoEnd::kEndedByTick, 2},
+
+      {kSilent, kJog, {kNoEcho}, 0, 1, 0},
+      {kSilent, kStop, {kNoEcho}, 0, 1, 0},
+      {kSilent, kFeedback, {kNoEcho, kNoByte}, 1, 2, 0},
+      {kSilent, kLimits, {kNoEcho, kNoDevice, kCommError, kNoByte}, 1, 3, 0},
+      {kSilent, kGoto, {kNoEcho, kNoByte, kNoEcho}, 0, 3, 0, GotoEnd::kEndedByTick, 1},
+
+      {kUnplugged, kJog, gone, 0, 0, 0},
+      {kUnplugged, kStop, gone, 0, 0, 0},
+      {kUnplugged, kFeedback, Join({gone, {kReadFailed, kNoByte}}), 1, 0, 0},
+      {kUnplugged, kLimits, Join({gone, {kReadFailed, kNoDevice, kCommError, kReadFailed, kNoByte}}),
+       1, 0, 0},
+      {kUnplugged, kGoto, Join({gone, {kReadFailed, kNoByte}, gone}), 0, 0, 0,
+       GotoEnd::kEndedByTick, 1},
+  };
+}
+
+std::string CaseName(const ::testing::TestParamInfo<FaultCase>& info) {
+  return std::string(SwitchOf(info.param.fault).name) + "_" + NameOf(info.param.op);
+}
+
+// A position as the panel shows it: digits, a point, one digit, whatever the locale.
+bool LooksLikeDegrees(const std::string& text) {
+  const std::size_t point = text.find('.');
+  if (point == std::string::npos || point == 0 || point + 2 != text.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i != point && (text[i] < '0' || text[i] > '9')) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string JogFrame(const AxisState& a) {
+  char field[16];
+  std::snprintf(field, sizeof field, "%03d", a.speedStep);
+  return std::string("A>") + field;
+}
+
+class FaultSuiteTest : public ::testing::TestWithParam<FaultCase> {
+ protected:
+  void SetUp() override {
+    const FaultCase& c = GetParam();
+    qm4sim::Options options;
+    options.clock = clock;
+    options.axes[0].initialDegrees = kPanStartDegrees;
+    options.paceBaud = SwitchOf(c.fault).paceBaud;
+    sim = std::make_unique<qm4sim::Positioner>(options);
+    std::string error;
+    ASSERT_TRUE(sim->Start(&error)) << error;
+    posixPort.SetDevices({{"COM1", sim->DevicePath()}});
+    core.state().link.linkOk = 1;
+    ASSERT_TRUE(core.OpenPort("COM1", 9600, 1));
+    core.state().ApplyStartupValues();
+    host.onMessage = [this](const std::string&) { Operator(); };
+  }
+
+  void TearDown() override {
+    posixPort.Close();
+    sim.reset();
+  }
+
+  AxisState& pan() { return core.state().pan; }
+  int linkOk() { return core.state().link.linkOk; }
+
+  // The operator takes a moment over each box. The periodic timer keeps firing while
+  // it is open; the panel must let those ticks pass without touching the line.
+  void Operator() {
+    std::this_thread::sleep_for(kOperatorMoment);
+    if (host.timerArmed) {
+      const std::size_t before = host.log.size();
+      core.OnTick(1);
+      ticksInsideBoxes += 1;
+      ticksThatRanInsideBoxes += host.log.size() != before ? 1 : 0;
+    }
+  }
+
+  // Fires the periodic timer as the window would, only while it is armed.
+  void Tick() {
+    clock->Advance(0.1);
+    if (host.timerArmed) {
+      core.OnTick(1);
+    }
+  }
+
+  void JogPanCw() {
+    host.onReadControls = [this] { pan().direction = 2; };
+    core.SendJog(AxisId::Pan);
+    host.onReadControls = nullptr;
+  }
+
+  void StopPan() {
+    host.onReadControls = [this] { pan().direction = 0; };
+    core.SendStop(AxisId::Pan);
+    host.onReadControls = nullptr;
+  }
+
+  void GoPan(int target) {
+    host.onReadControls = [this, target] {
+      pan().gotoTarget = target;
+      pan().gotoMode = 1;
+    };
+    core.StartGoto(AxisId::Pan);
+    host.onReadControls = nullptr;
+  }
+
+  int RunGoto(int bound) {
+    int ticks = 0;
+    while (ticks < bound && pan().gotoTimerSlot == 1) {
+      Tick();
+      ++ticks;
+    }
+    return ticks;
+  }
+
+  // After its last stop the axis brakes to a standstill.
+  void ExpectAxisAtTarget() {
+    clock->Advance(5.0);
+    EXPECT_NEAR(sim->AxisDegrees(1), kGotoTarget, 0.5);
+  }
+
+  // Frames logged since the last call; waits for at least `expected` of them, since
+  // the simulator logs on its own thread.
+  std::vector<std::string> NewFrames(std::size_t expected = 0) {
+    sim->WaitForFrames(seen_ + expected, 5s);
+    std::vector<std::string> out;
+    for (const qm4sim::Frame& f : sim->FramesSince(seen_)) {
+      out.push_back(f.bytes);
+    }
+    seen_ += out.size();
+    return out;
+  }
+
+  void Prepare(Op op) {
+    if (op != Op::kLimits) {
+      core.ReadPositionFeedback(AxisId::Pan);  // the limits are known from here on
+    }
+    if (op == Op::kStop) {
+      JogPanCw();  // something to stop
+    }
+    ASSERT_EQ(host.messages, Texts{}) << "the line is sound before the fault";
+    if (op != Op::kLimits) {
+      ASSERT_EQ(pan().positionText, "100.0");
+    }
+    NewFrames();
+  }
+
+  void Run(const FaultCase& c) {
+    switch (c.op) {
+      case Op::kJog:
+        JogPanCw();
+        break;
+      case Op::kStop:
+        StopPan();
+        break;
+      case Op::kFeedback:
+      case Op::kLimits:
+        core.ReadPositionFeedback(AxisId::Pan);
+        break;
+      case Op::kGoto:
+        GoPan(kGotoTarget);
+        gotoTicks = RunGoto(c.gotoEnd == GotoEnd::kStillRunning ? c.ticks : kMaxGotoTicks);
+        break;
+    }
+  }
+
+  void ExpectGotoOutcome(const FaultCase& c) {
+    switch (c.gotoEnd) {
+      case GotoEnd::kNotAGoto:
+        return;
+      case GotoEnd::kEndedByTick:
+        EXPECT_EQ(gotoTicks, c.ticks);
+        EXPECT_EQ(pan().gotoTimerSlot, -1);
+        EXPECT_EQ(pan().gotoMode, 0);
+        EXPECT_FALSE(host.timerArmed);
+        return;
+      case GotoEnd::kArrives:
+        EXPECT_EQ(pan().gotoTimerSlot, -1) << "not ended after " << gotoTicks << " ticks";
+        EXPECT_EQ(pan().gotoMode, 0);
+        ExpectAxisAtTarget();
+        return;
+      case GotoEnd::kStillRunning:
+        EXPECT_EQ(gotoTicks, c.ticks);
+        EXPECT_EQ(pan().gotoTimerSlot, 1);
+        EXPECT_TRUE(host.timerArmed);
+        return;
+    }
+  }
+
+  // The fault is gone and the line is sound: the panel works as before.
+  void ExpectUsableAgain(const FaultCase& c) {
+    ASSERT_TRUE(WaitUntil([&] { return port.PendingInput() >= c.lateBytes; }, 10s))
+        << port.PendingInput() << " of " << c.lateBytes << " late bytes arrived";
+    EXPECT_EQ(port.PendingInput(), c.lateBytes);
+    port.SetTrail(0);
+    sim->SetFaults({});
+    host.messages.clear();
+
+    if (pan().gotoTimerSlot == 1) {
+      RunGoto(kMaxGotoTicks);
+      EXPECT_EQ(host.messages, Texts{}) << "the go-to carried on once the fault was gone";
+      EXPECT_EQ(pan().gotoTimerSlot, -1);
+      ExpectAxisAtTarget();
+    }
+
+    if (linkOk() == 0) {
+      // What raises the link again: the next tick where the timer runs (its stop of
+      // the failed axis only beeps), else a feedback read whose request only beeps.
+      if (host.timerArmed) {
+        Tick();
+        EXPECT_EQ(host.messages, Texts{});
+      } else {
+        core.ReadPositionFeedback(AxisId::Pan);
+        EXPECT_EQ(host.messages, Texts{kNoByte});
+      }
+      ASSERT_EQ(linkOk(), 1);
+      host.messages.clear();
+    }
+
+    core.ReadPositionFeedback(AxisId::Pan);
+    EXPECT_EQ(host.messages, Texts{}) << "feedback read after the fault";
+    EXPECT_TRUE(LooksLikeDegrees(pan().positionText)) << pan().positionText;
+    EXPECT_EQ(core.state().lastCommandText, "Af");
+    std::vector<std::string> frames = NewFrames(1);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back(), "Af");
+
+    JogPanCw();
+    EXPECT_EQ(host.messages, Texts{}) << "jog after the fault";
+    frames = NewFrames(1);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back(), JogFrame(pan())) << "the jog frame arrives whole";
+  }
+
+  // The device is gone: every operation reports its failure at once.
+  void ExpectFailingCleanly() {
+    host.messages.clear();
+    Texts expected;
+    if (linkOk() == 1) {
+      expected = {kWriteFailed, kReadFailed, kNoEcho};
+    }
+    expected.insert(expected.end(), {kReadFailed, kNoByte});
+    Spent spent = Measure([&] { core.ReadPositionFeedback(AxisId::Pan); });
+    EXPECT_EQ(host.messages, expected) << "feedback read on a vanished device";
+    EXPECT_LT(spent.wallSeconds, kSlackSeconds + 0.2 * static_cast<double>(expected.size()));
+    EXPECT_EQ(linkOk(), 1);
+
+    host.messages.clear();
+    spent = Measure([&] { JogPanCw(); });
+    EXPECT_EQ(host.messages, (Texts{kWriteFailed, kReadFailed, kNoEcho}))
+        << "jog on a vanished device";
+    EXPECT_LT(spent.wallSeconds, kSlackSeconds + 0.6);
+    EXPECT_EQ(linkOk(), 0);
+  }
+
+  std::shared_ptr<qm4sim::ManualClock> clock = std::make_shared<qm4sim::ManualClock>();
+  std::unique_ptr<qm4sim::Positioner> sim;
+  PosixSerialPort posixPort;
+  testing::TrailSettlingPort port{posixPort};
+  testing::RecordingPanelHost host;
+  PanelCore core{port, host};
+  int ticksInsideBoxes = 0;
+  int ticksThatRanInsideBoxes = 0;
+  int gotoTicks = 0;
+
+ private:
+  std::size_t seen_ = 0;
+};
+
+TEST_P(FaultSuiteTest, ReportsInOrderAndRecovers) {
+  const FaultCase& c = GetParam();
+  const FaultSwitch fault = SwitchOf(c.fault);
+  Prepare(c.op);
+  if (HasFatalFailure()) {
+    return;
+  }
+
+  const std::size_t bytesAtSwitch = sim->BytesReceived();
+  if (fault.unplug) {
+    sim->CloseLine();
+  } else {
+    sim->SetFaults(fault.faults);
+  }
+  port.SetTrail(fault.trail);
+  host.messages.clear();
+
+  const Spent spent = Measure([&] { Run(c); });
+
+  EXPECT_EQ(host.messages, c.messages);
+  EXPECT_EQ(linkOk(), c.linkOkAfter);
+  ExpectGotoOutcome(c);
+  EXPECT_EQ(ticksThatRanInsideBoxes, 0)
+      << "of " << ticksInsideBoxes << " ticks that came while a box was open";
+
+  // Hang guard, generous: the time-outs the operation must wait out, the operator's
+  // moments, and slack.
+  const double bound = c.waits * kReadTimeoutSeconds +
+                       static_cast<double>(c.messages.size()) *
+                           std::chrono::duration<double>(kOperatorMoment).count() +
+                       kSlackSeconds;
+  EXPECT_LT(spent.wallSeconds, bound);
+  // Waiting out a time-out must sleep, not spin.
+  if (spent.wallSeconds >= 1.0) {
+    EXPECT_LT(spent.cpuSeconds, 0.5 * spent.wallSeconds)
+        << spent.cpuSeconds << " s of CPU in " << spent.wallSeconds << " s";
+  }
+
+  if (fault.lineGone) {
+    if (!fault.unplug) {
+      // The hang-up follows the byte that triggers it; wait for it to be complete.
+      ASSERT_TRUE(WaitUntil([&] { return sim->BytesReceived() >= bytesAtSwitch + 2; }, 10s));
+      sim->CloseLine();
+    }
+    ExpectFailingCleanly();
+  } else {
+    ExpectUsableAgain(c);
+  }
+
+  for (const qm4sim::Frame& frame : sim->Frames()) {
+    EXPECT_TRUE(testing::IsWellFormedFrame(frame.bytes)) << "interleaved: " << frame.bytes;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, FaultSuiteTest, ::testing::ValuesIn(Cases()), CaseName);
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "link/posix_serial_port.h"
+#include "support/process_probe.h"
+
+namespace quillon::testing {
+
+// The real port, except that the purge which follows a complete reply waits until the
+// bytes trailing that reply (a long reply's tail, garbage) are there. The simulator
+// writes a reply and its tail back to back, and whether the last of them has crossed
+// the pseudo-terminal before the panel's next purge is up to the scheduler; holding
+// the purge makes a case test the purge instead of the scheduler.
+class TrailSettlingPort : public SerialPort {
+ public:
+  explicit TrailSettlingPort(PosixSerialPort& port) : port_(port) {}
+
+  // Bytes that follow every reply; 0 leaves the port exactly as it is.
+  void SetTrail(std::size_t bytes) { trail_ = bytes; }
+
+  bool Open(const std::string& portName) override { return port_.Open(portName); }
+  bool IsOpen() const override { return port_.IsOpen(); }
+  void Close() override { port_.Close(); }
+
+  bool GetLineSettings(LineSettings& settings) override {
+    return port_.GetLineSettings(settings);
+  }
+  bool SetLineSettings(const LineSettings& settings) override {
+    return port_.SetLineSettings(settings);
+  }
+  bool SetTimeouts(const Timeouts& timeouts) override { return port_.SetTimeouts(timeouts); }
+
+  void PurgeInput() override {
+    // An echo is one read after a write; a reply makes it two or more.
+    if (trail_ > 0 && readsSinceWrite_ >= 2) {
+      WaitUntil([this] { return port_.PendingInput() >= trail_; }, std::chrono::seconds(2));
+    }
+    readsSinceWrite_ = 0;
+    port_.PurgeInput();
+  }
+  void PurgeOutput() override { port_.PurgeOutput(); }
+
+  bool WriteByte(std::uint8_t byte) override {
+    readsSinceWrite_ = 0;
+    return port_.WriteByte(byte);
+  }
+
+  bool ReadByte(std::uint8_t& byte, std::uint32_t& count) override {
+    const bool ok = port_.ReadByte(byte, count);
+    if (ok && count == 1) {
+      ++readsSinceWrite_;
+    }
+    return ok;
+  }
+
+  std::size_t PendingInput() const { return port_.PendingInput(); }
+
+ private:
+  PosixSerialPort& port_;
+  std::size_t trail_ = 0;
+  int readsSinceWrite_ = 0;
+};
+
+}  // namespace quillon::testing
