@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/test_driver.h"
 #include "link/posix_serial_port.h"
 #include "sim/positioner.h"
 #include "ui/artwork.h"
@@ -14,6 +15,9 @@ CPanelApp::CPanelApp(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationVersion(QStringLiteral(QUILLON_VERSION));
   setDesktopFileName(QStringLiteral("quillon"));  // the installed desktop entry and its icon
   setWindowIcon(QIcon(WindowIconPixmap()));
+  if (qEnvironmentVariable("QUILLON_TEST_DRIVER") == QStringLiteral("1")) {
+    driver_ = std::make_unique<TestDriver>();
+  }
 }
 
 CPanelApp::~CPanelApp() = default;

@@ -11,6 +11,8 @@ class Positioner;
 
 namespace quillon {
 
+class TestDriver;
+
 // The application object: runs the control panel modally; the process ends when
 // the panel closes.
 class CPanelApp : public QApplication {
@@ -25,6 +27,7 @@ class CPanelApp : public QApplication {
   bool StartSimulator(std::map<std::string, std::string>& devices);
 
   std::unique_ptr<qm4sim::Positioner> simulator_;
+  std::unique_ptr<TestDriver> driver_;
 };
 
 }  // namespace quillon

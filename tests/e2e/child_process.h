@@ -1,0 +1,39 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillon::testing {
+
+// A program started with pipes on its standard input and output, read line by line
+// against deadlines, and stopped by its process id.
+class ChildProcess {
+ public:
+  ChildProcess(const std::string& program, const std::vector<std::string>& args,
+               const std::map<std::string, std::string>& env = {});
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  void WriteLine(const std::string& line);
+  // The next line of output, or nothing when none came before the deadline.
+  std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
+  // Waits for the exit; the exit status, or nothing if it did not end in time.
+  std::optional<int> Wait(std::chrono::milliseconds timeout);
+  void Signal(int signal);
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  std::string buffer_;
+  std::optional<int> status_;
+};
+
+}  // namespace quillon::testing

@@ -1,0 +1,203 @@
+// The built programs end to end: quillon (offscreen, driven through its test driver
+// with real widget events) against qm4-sim in a separate process over a pty.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/child_process.h"
+
+namespace quillon {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ChildProcess;
+
+constexpr char kPanelTitle[] = "dialog Velkor RS-485 QM-4 GUI";
+constexpr char kPortTitle[] = "dialog Com Port Configuration";
+
+class PanelE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sim_ = std::make_unique<ChildProcess>(QM4SIM_PROGRAM,
+                                          std::vector<std::string>{"--tilt-deg", "100"});
+    ASSERT_TRUE(sim_->Started());
+    const std::optional<std::string> first = sim_->ReadLine(10s);
+    ASSERT_TRUE(first && first->rfind("device: ", 0) == 0) << first.value_or("(nothing)");
+    device_ = first->substr(8);
+    panel_ = std::make_unique<ChildProcess>(
+        QUILLON_PROGRAM, std::vector<std::string>{"--com1", device_},
+        std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "offscreen"},
+                                           {"QUILLON_TEST_DRIVER", "1"}});
+    ASSERT_TRUE(panel_->Started());
+  }
+
+  void TearDown() override {
+    if (panel_)
+      panel_->Signal(SIGKILL);
+    if (sim_)
+      sim_->Signal(SIGTERM);
+  }
+
+  std::string Ask(const std::string& command) {
+    panel_->WriteLine(command);
+    return panel_->ReadLine(30s).value_or("(no answer)");
+  }
+
+  // Asks until the answer is `expected`; the panel may be busy on the line meanwhile.
+  bool WaitFor(const std::string& command, const std::string& expected,
+               std::chrono::seconds timeout = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string last;
+    while (std::chrono::steady_clock::now() < deadline) {
+      last = Ask(command);
+      if (last == "ok " + expected)
+        return true;
+    }
+    ADD_FAILURE() << command << " answered \"" << last << "\", expected \"ok " << expected << '"';
+    return false;
+  }
+
+  // Asks until the answer differs from `before` (a display that follows the axis).
+  bool WaitForChange(const std::string& command, const std::string& before) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Ask(command) != before)
+        return true;
+    }
+    ADD_FAILURE() << command << " kept answering \"" << before << '"';
+    return false;
+  }
+
+  void Do(const std::string& command) { ASSERT_EQ(Ask(command), "ok") << command; }
+
+  // The next frame the simulator logs, as its bytes.
+  std::string NextFrame(std::chrono::seconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::optional<std::string> line = sim_->ReadLine(1s);
+      if (!line || line->rfind("frame: ", 0) != 0)
+        continue;
+      return line->substr(7, line->rfind(" node=") - 7);
+    }
+    return "(no frame)";
+  }
+
+  // Skips frames until one equal to `frame` arrives; false if it never does.
+  bool SeeFrame(const std::string& frame, std::chrono::seconds timeout = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (NextFrame(1s) == frame)
+        return true;
+    }
+    return false;
+  }
+
+  double SimulatedDegrees(int node) {
+    sim_->WriteLine("where");
+    for (int i = 0; i < 200; ++i) {
+      std::optional<std::string> line = sim_->ReadLine(5s);
+      if (!line)
+        break;
+      const std::string tag = "axis node=" + std::to_string(node) + " deg=";
+      if (line->rfind(tag, 0) == 0)
+        return std::stod(line->substr(tag.size()));
+    }
+    return NAN;
+  }
+
+  void StartPanel() {
+    ASSERT_TRUE(WaitFor("window", kPortTitle));
+    Do("key Return");
+    ASSERT_TRUE(WaitFor("window", kPanelTitle));
+  }
+
+  std::unique_ptr<ChildProcess> sim_;
+  std::unique_ptr<ChildProcess> panel_;
+  std::string device_;
+};
+
+TEST_F(PanelE2eTest, StartsThroughThePortDialogAndShowsStartupValues) {
+  StartPanel();
+  EXPECT_EQ(Ask("get 1029"), "ok 1");
+  EXPECT_EQ(Ask("get 1030"), "ok 2");
+  EXPECT_EQ(Ask("get 1048"), "ok 5.0");
+  EXPECT_EQ(Ask("get 1050"), "ok ");
+  EXPECT_EQ(Ask("get 1040"), "ok checked");
+  EXPECT_EQ(Ask("get 1065"), "ok checked");
+  EXPECT_EQ(Ask("focus"), "ok 1029");
+}
+
+TEST_F(PanelE2eTest, JogSpeedChangePollingAndStopBoth) {
+  StartPanel();
+  Do("click 1042");
+  EXPECT_EQ(NextFrame(), "A>010");
+  ASSERT_TRUE(WaitFor("get 1050", "A>010"));
+  // The position display follows the moving axis.
+  EXPECT_EQ(NextFrame(), "A?000");
+  EXPECT_EQ(NextFrame(), "Af");
+  ASSERT_TRUE(WaitFor("get 1066", "025"));
+  const std::string first = Ask("get 1055");
+  EXPECT_NE(first, "ok ????");
+  ASSERT_TRUE(WaitForChange("get 1055", first));
+
+  // A click on the bar's right arrow: one frame for the step, one for the release.
+  Do("arrow 1031 right");
+  ASSERT_TRUE(SeeFrame("A>011"));
+  ASSERT_TRUE(WaitFor("get 1048", "5.5"));
+
+  Do("click 1033");
+  ASSERT_TRUE(SeeFrame("Bs128"));
+  ASSERT_TRUE(SeeFrame("As128"));
+  ASSERT_TRUE(WaitFor("get 1040", "checked"));
+  ASSERT_TRUE(WaitFor("get 1043", "checked"));
+}
+
+TEST_F(PanelE2eTest, GotoOnEachAxisEndsAtItsTarget) {
+  StartPanel();
+  Do("type 1057 30");
+  Do("click 1060");
+  ASSERT_TRUE(SeeFrame("A>004", 20s));
+  ASSERT_TRUE(WaitFor("get 1059", "checked", 60s));
+  EXPECT_NEAR(SimulatedDegrees(1), 30.0, 0.5);
+
+  Do("type 1058 80");
+  Do("click 1071");
+  ASSERT_TRUE(SeeFrame("B<004", 20s));
+  ASSERT_TRUE(WaitFor("get 1070", "checked", 60s));
+  EXPECT_NEAR(SimulatedDegrees(2), 80.0, 0.5);
+}
+
+TEST_F(PanelE2eTest, EscapeEndsThePanelWithNothingSent) {
+  StartPanel();
+  Do("click 1042");
+  ASSERT_TRUE(SeeFrame("A>010"));
+  Do("key Escape");
+  EXPECT_EQ(panel_->Wait(20s), std::optional<int>(0));
+}
+
+TEST_F(PanelE2eTest, AboutBoxFromTheContextMenu) {
+  StartPanel();
+  Do("key Shift+F10");
+  Do("menu &About Quillon...");
+  ASSERT_TRUE(WaitFor("window", "dialog About this application"));
+  Do("key Escape");
+  ASSERT_TRUE(WaitFor("window", kPanelTitle));
+}
+
+TEST_F(PanelE2eTest, ValidationMessageThenTheJogStillGoesOut) {
+  StartPanel();
+  Do("type 1045 abc");
+  Do("click 1042");
+  ASSERT_TRUE(WaitFor("window", "box quillon|Please enter an integer."));
+  Do("answer");
+  ASSERT_TRUE(SeeFrame("A010"));  // the direction was not read: still STOP
+  EXPECT_EQ(Ask("focus"), "ok 1045");
+}
+
+}  // namespace
+}  // namespace quillon
