@@ -27,6 +27,8 @@ class ChildProcess {
   // Waits for the exit; the exit status, or nothing if it did not end in time.
   std::optional<int> Wait(std::chrono::milliseconds timeout);
   void Signal(int signal);
+  // The child's peak resident set in KiB, known once it has been waited for.
+  long PeakResidentKb() const { return peakResidentKb_; }
 
  private:
   pid_t pid_ = -1;
@@ -34,6 +36,7 @@ class ChildProcess {
   int out_ = -1;
   std::string buffer_;
   std::optional<int> status_;
+  long peakResidentKb_ = 0;
 };
 
 }  // namespace quillon::testing
