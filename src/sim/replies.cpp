@@ -37,7 +37,10 @@ std::string LimitsReplyText(const std::array<int, 4>& fields, const Faults& faul
 }
 
 std::string FeedbackReplyText(bool moving, int count) {
-  return (moving ? "M" : "S") + ThreeDigits(count);
+  // Built by appending: g++ 12 warns falsely (-Wrestrict) on "x" + std::string at -O3.
+  std::string reply(1, moving ? 'M' : 'S');
+  reply += ThreeDigits(count);
+  return reply;
 }
 
 std::string ShapeReply(std::string reply, const Faults& faults) {
