@@ -18,16 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view rest(reinterpret_cast<const char*>(data + 9), size - 9);
   CountsToDegrees(rest, cw, ccw);
 
-  fuzz::FuzzPort port(data + 9, size - 9);
-  fuzz::QuietHost host;
-  PanelState state(port, host);
-  state.ApplyStartupValues();
-  state.link.SetSleeper([](std::chrono::milliseconds) {});
-  state.link.linkOk = 1;
-  state.link.echoEnabled = data[0] & 1;
+  fuzz::FuzzPanel panel(data + 9, size - 9, data[0] & 1);
   const AxisId axis = (data[0] & 2) ? AxisId::Tilt : AxisId::Pan;
-  ReadPositionFeedback(state, host, axis);
-  if (state.link.linkOk != 1)
+  ReadPositionFeedback(panel.state, panel.host, axis);
+  if (panel.state.link.linkOk != 1)
     __builtin_trap();
   return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -52,6 +53,21 @@ class QuietHost : public PanelHost {
   void SetScrollPos(AxisId, int) override {}
   void BeginWaitCursor() override {}
   void EndWaitCursor() override {}
+};
+
+// A started panel on a fuzzed line, with echo as the input's first bit says and no
+// real pauses.
+struct FuzzPanel {
+  FuzzPanel(const std::uint8_t* line, std::size_t size, bool echo) : port(line, size) {
+    state.ApplyStartupValues();
+    state.link.SetSleeper([](std::chrono::milliseconds) {});
+    state.link.linkOk = 1;
+    state.link.echoEnabled = echo ? 1 : 0;
+  }
+
+  FuzzPort port;
+  QuietHost host;
+  PanelState state{port, host};
 };
 
 }  // namespace quillon::fuzz
