@@ -72,10 +72,10 @@ enum class Op { kJog, kStop, kFeedback, kLimits, kGoto };
 struct FaultSwitch {
   const char* name;
   qm4sim::Faults faults;
-  bool unplug = false;      // the device disappears before the operation
-  unsigned paceBaud = 0;    // a slow wire, so the hang-up cannot overtake the last echo
-  std::size_t trail = 0;    // bytes that follow every reply
-  bool lineGone = false;    // after the operation the device is gone
+  bool unplug = false;    // the device disappears before the operation
+  unsigned paceBaud = 0;  // a slow wire, so the hang-up cannot overtake the last echo
+  std::size_t trail = 0;  // bytes that follow every reply
+  bool lineGone = false;  // after the operation the device is gone
 };
 
 FaultSwitch SwitchOf(Fault fault) {
@@ -130,7 +130,7 @@ enum class GotoEnd {
 struct FaultCase {
   Fault fault;
   Op op;
-  Texts messages;         // every box, in order
+  Texts messages;  // every box, in order
   int linkOkAfter;
   int waits;              // reads that wait (up to) a whole read time-out
   std::size_t lateBytes;  // bytes still arriving after the operation returned
@@ -176,8 +176,9 @@ std::vector<FaultCase> Cases() {
       {kEchoWrong, kFeedback, {kWrongEcho, kWrongEcho, kNoByte}, 1, 1, 0},
       {kEchoWrong, kLimits, Join({Repeat(kWrongEcho, 5), {kNoDevice, kCommError, kNoByte}}), 1, 2,
        0},
-      {kEchoWrong, kGoto, Join({Repeat(kWrongEcho, 2), {kNoByte}, Repeat(kWrongEcho, 7), {kNoByte}}),
-       1, 2, 0, GotoEnd::kEndedByTick, 1},
+      {kEchoWrong, kGoto,
+       Join({Repeat(kWrongEcho, 2), {kNoByte}, Repeat(kWrongEcho, 7), {kNoByte}}), 1, 2, 0,
+       GotoEnd::kEndedByTick, 1},
 
       // Every echo and reply just in time: slow, and nothing to report.
       {kSlowUnder, kJog, none, 1, 5, 0},
@@ -220,8 +221,12 @@ std::vector<FaultCase> Cases() {
       {kLineCloses, kStop, {kReadFailed, kNoEcho}, 0, 0, 0},
       // The request is the two bytes: its reply still comes, then the line goes.
       {kLineCloses, kFeedback, none, 1, 0, 0},
-      {kLineCloses, kLimits,
-       {kReadFailed, kNoEcho, kReadFailed, kNoDevice, kCommError, kReadFailed, kNoByte}, 1, 0, 0},
+      {kLineCloses,
+       kLimits,
+       {kReadFailed, kNoEcho, kReadFailed, kNoDevice, kCommError, kReadFailed, kNoByte},
+       1,
+       0,
+       0},
       // The first tick reads the position and its jog meets the hang-up; the second
       // finds the link failed and ends the go-to with a stop that only beeps.
       {kLineCloses, kGoto, {kReadFailed, kNoEcho}, 1, 0, 0, GotoEnd::kEndedByTick, 2},
@@ -235,8 +240,8 @@ std::vector<FaultCase> Cases() {
       {kUnplugged, kJog, gone, 0, 0, 0},
       {kUnplugged, kStop, gone, 0, 0, 0},
       {kUnplugged, kFeedback, Join({gone, {kReadFailed, kNoByte}}), 1, 0, 0},
-      {kUnplugged, kLimits, Join({gone, {kReadFailed, kNoDevice, kCommError, kReadFailed, kNoByte}}),
-       1, 0, 0},
+      {kUnplugged, kLimits,
+       Join({gone, {kReadFailed, kNoDevice, kCommError, kReadFailed, kNoByte}}), 1, 0, 0},
       {kUnplugged, kGoto, Join({gone, {kReadFailed, kNoByte}, gone}), 0, 0, 0,
        GotoEnd::kEndedByTick, 1},
   };

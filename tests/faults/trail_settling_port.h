@@ -26,9 +26,7 @@ class TrailSettlingPort : public SerialPort {
   bool IsOpen() const override { return port_.IsOpen(); }
   void Close() override { port_.Close(); }
 
-  bool GetLineSettings(LineSettings& settings) override {
-    return port_.GetLineSettings(settings);
-  }
+  bool GetLineSettings(LineSettings& settings) override { return port_.GetLineSettings(settings); }
   bool SetLineSettings(const LineSettings& settings) override {
     return port_.SetLineSettings(settings);
   }
