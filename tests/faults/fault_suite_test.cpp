@@ -393,7 +393,11 @@ class FaultSuiteTest : public ::testing::TestWithParam<FaultCase> {
         break;
       case Op::kGoto:
         GoPan(kGotoTarget);
-        gotoTicks = RunGoto(c.gotoEnd == GotoEnd::kStillRunning ? c.ticks : kMaxGotoTicks);
+        // A go-to the fault should end gets a couple of ticks more than it needs, not
+        // the minutes of time-outs that a full run would cost if it did not end.
+        gotoTicks = RunGoto(c.gotoEnd == GotoEnd::kEndedByTick    ? c.ticks + 2
+                            : c.gotoEnd == GotoEnd::kStillRunning ? c.ticks
+                                                                  : kMaxGotoTicks);
         break;
     }
   }
@@ -523,6 +527,9 @@ TEST_P(FaultSuiteTest, ReportsInOrderAndRecovers) {
   EXPECT_EQ(host.messages, c.messages);
   EXPECT_EQ(linkOk(), c.linkOkAfter);
   ExpectGotoOutcome(c);
+  // A jog and a go-to keep the timer running, so their boxes do see ticks come.
+  const bool timerRunsDuringBoxes = (c.op == Op::kJog || c.op == Op::kGoto) && !c.messages.empty();
+  EXPECT_EQ(ticksInsideBoxes > 0, timerRunsDuringBoxes);
   EXPECT_EQ(ticksThatRanInsideBoxes, 0)
       << "of " << ticksInsideBoxes << " ticks that came while a box was open";
 
