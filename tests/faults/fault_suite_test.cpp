@@ -30,8 +30,8 @@ using testing::Spent;
 using testing::WaitUntil;
 using namespace std::chrono_literals;
 
-const std::string kNoEcho = "No Response is received from the Positioner.";
-const std::string kWrongEcho =
+const std::string kNoResponse = "No Response is received from the Positioner.";
+const std::string kEchoDiffers =
     "Character Echoed from the Camera Controller Different\n of Character Sent...";
 const std::string kReadFailed =
     "The application can not read from the serial port selected.\nPlease check the connection, "
@@ -163,21 +163,21 @@ std::vector<FaultCase> Cases() {
   using enum Fault;
   using enum Op;
   const Texts none;
-  const Texts gone = {kWriteFailed, kReadFailed, kNoEcho};  // a byte on a vanished device
+  const Texts gone = {kWriteFailed, kReadFailed, kNoResponse};  // a byte on a vanished device
   return {
-      {kEchoOff, kJog, {kNoEcho}, 0, 1, 0},
-      {kEchoOff, kStop, {kNoEcho}, 0, 1, 0},
-      {kEchoOff, kFeedback, {kNoEcho, kNoByte}, 1, 2, 0},
-      {kEchoOff, kLimits, {kNoEcho, kNoDevice, kCommError, kNoByte}, 1, 3, 0},
-      {kEchoOff, kGoto, {kNoEcho, kNoByte, kNoEcho}, 0, 3, 0, GotoEnd::kEndedByTick, 1},
+      {kEchoOff, kJog, {kNoResponse}, 0, 1, 0},
+      {kEchoOff, kStop, {kNoResponse}, 0, 1, 0},
+      {kEchoOff, kFeedback, {kNoResponse, kNoByte}, 1, 2, 0},
+      {kEchoOff, kLimits, {kNoResponse, kNoDevice, kCommError, kNoByte}, 1, 3, 0},
+      {kEchoOff, kGoto, {kNoResponse, kNoByte, kNoResponse}, 0, 3, 0, GotoEnd::kEndedByTick, 1},
 
-      {kEchoWrong, kJog, Repeat(kWrongEcho, 5), 1, 0, 0},
-      {kEchoWrong, kStop, Join({Repeat(kWrongEcho, 7), {kNoByte}}), 1, 1, 0},
-      {kEchoWrong, kFeedback, {kWrongEcho, kWrongEcho, kNoByte}, 1, 1, 0},
-      {kEchoWrong, kLimits, Join({Repeat(kWrongEcho, 5), {kNoDevice, kCommError, kNoByte}}), 1, 2,
+      {kEchoWrong, kJog, Repeat(kEchoDiffers, 5), 1, 0, 0},
+      {kEchoWrong, kStop, Join({Repeat(kEchoDiffers, 7), {kNoByte}}), 1, 1, 0},
+      {kEchoWrong, kFeedback, {kEchoDiffers, kEchoDiffers, kNoByte}, 1, 1, 0},
+      {kEchoWrong, kLimits, Join({Repeat(kEchoDiffers, 5), {kNoDevice, kCommError, kNoByte}}), 1, 2,
        0},
       {kEchoWrong, kGoto,
-       Join({Repeat(kWrongEcho, 2), {kNoByte}, Repeat(kWrongEcho, 7), {kNoByte}}), 1, 2, 0,
+       Join({Repeat(kEchoDiffers, 2), {kNoByte}, Repeat(kEchoDiffers, 7), {kNoByte}}), 1, 2, 0,
        GotoEnd::kEndedByTick, 1},
 
       // Every echo and reply just in time: slow, and nothing to report.
@@ -187,14 +187,14 @@ std::vector<FaultCase> Cases() {
       {kSlowUnder, kLimits, none, 1, 9, 0},
       {kSlowUnder, kGoto, none, 1, 8, 0, GotoEnd::kStillRunning, 1},
 
-      {kSlowOver, kJog, {kNoEcho}, 0, 1, 1},
-      {kSlowOver, kStop, {kNoEcho}, 0, 1, 1},
+      {kSlowOver, kJog, {kNoResponse}, 0, 1, 1},
+      {kSlowOver, kStop, {kNoResponse}, 0, 1, 1},
       // The late address echo arrives in time to be taken as the reply's first character.
-      {kSlowOver, kFeedback, {kNoEcho, kNoByte}, 1, 2, 0},
+      {kSlowOver, kFeedback, {kNoResponse, kNoByte}, 1, 2, 0},
       // ...and as the limits reply's first character: the loop ends on the failed link
       // alone, without the missing-character box.
-      {kSlowOver, kLimits, {kNoEcho, kCommError, kNoByte}, 1, 2, 0},
-      {kSlowOver, kGoto, {kNoEcho, kNoByte, kNoEcho}, 0, 3, 1, GotoEnd::kEndedByTick, 1},
+      {kSlowOver, kLimits, {kNoResponse, kCommError, kNoByte}, 1, 2, 0},
+      {kSlowOver, kGoto, {kNoResponse, kNoByte, kNoResponse}, 0, 3, 1, GotoEnd::kEndedByTick, 1},
 
       {kShortReply, kJog, none, 1, 0, 0},
       {kShortReply, kStop, {kNoByte}, 1, 1, 0},
@@ -217,25 +217,25 @@ std::vector<FaultCase> Cases() {
 
       // The line hangs up after the second byte's echo: the third byte is written into
       // a line about to close and its echo read fails.
-      {kLineCloses, kJog, {kReadFailed, kNoEcho}, 0, 0, 0},
-      {kLineCloses, kStop, {kReadFailed, kNoEcho}, 0, 0, 0},
+      {kLineCloses, kJog, {kReadFailed, kNoResponse}, 0, 0, 0},
+      {kLineCloses, kStop, {kReadFailed, kNoResponse}, 0, 0, 0},
       // The request is the two bytes: its reply still comes, then the line goes.
       {kLineCloses, kFeedback, none, 1, 0, 0},
       {kLineCloses,
        kLimits,
-       {kReadFailed, kNoEcho, kReadFailed, kNoDevice, kCommError, kReadFailed, kNoByte},
+       {kReadFailed, kNoResponse, kReadFailed, kNoDevice, kCommError, kReadFailed, kNoByte},
        1,
        0,
        0},
       // The first tick reads the position and its jog meets the hang-up; the second
       // finds the link failed and ends the go-to with a stop that only beeps.
-      {kLineCloses, kGoto, {kReadFailed, kNoEcho}, 1, 0, 0, GotoEnd::kEndedByTick, 2},
+      {kLineCloses, kGoto, {kReadFailed, kNoResponse}, 1, 0, 0, GotoEnd::kEndedByTick, 2},
 
-      {kSilent, kJog, {kNoEcho}, 0, 1, 0},
-      {kSilent, kStop, {kNoEcho}, 0, 1, 0},
-      {kSilent, kFeedback, {kNoEcho, kNoByte}, 1, 2, 0},
-      {kSilent, kLimits, {kNoEcho, kNoDevice, kCommError, kNoByte}, 1, 3, 0},
-      {kSilent, kGoto, {kNoEcho, kNoByte, kNoEcho}, 0, 3, 0, GotoEnd::kEndedByTick, 1},
+      {kSilent, kJog, {kNoResponse}, 0, 1, 0},
+      {kSilent, kStop, {kNoResponse}, 0, 1, 0},
+      {kSilent, kFeedback, {kNoResponse, kNoByte}, 1, 2, 0},
+      {kSilent, kLimits, {kNoResponse, kNoDevice, kCommError, kNoByte}, 1, 3, 0},
+      {kSilent, kGoto, {kNoResponse, kNoByte, kNoResponse}, 0, 3, 0, GotoEnd::kEndedByTick, 1},
 
       {kUnplugged, kJog, gone, 0, 0, 0},
       {kUnplugged, kStop, gone, 0, 0, 0},
@@ -475,7 +475,7 @@ class FaultSuiteTest : public ::testing::TestWithParam<FaultCase> {
     host.messages.clear();
     Texts expected;
     if (linkOk() == 1) {
-      expected = {kWriteFailed, kReadFailed, kNoEcho};
+      expected = {kWriteFailed, kReadFailed, kNoResponse};
     }
     expected.insert(expected.end(), {kReadFailed, kNoByte});
     Spent spent = Measure([&] { core.ReadPositionFeedback(AxisId::Pan); });
@@ -485,7 +485,7 @@ class FaultSuiteTest : public ::testing::TestWithParam<FaultCase> {
 
     host.messages.clear();
     spent = Measure([&] { JogPanCw(); });
-    EXPECT_EQ(host.messages, (Texts{kWriteFailed, kReadFailed, kNoEcho}))
+    EXPECT_EQ(host.messages, (Texts{kWriteFailed, kReadFailed, kNoResponse}))
         << "jog on a vanished device";
     EXPECT_LT(spent.wallSeconds, kSlackSeconds + 0.6);
     EXPECT_EQ(linkOk(), 0);

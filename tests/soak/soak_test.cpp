@@ -3,7 +3,8 @@
 // reads on both axes, with simulator faults switched on and off, for
 // QUILLON_SOAK_SECONDS (default 60) of wall time. The simulator runs on a manual
 // clock that each tick advances by 100 ms, so motion depends only on the sequence of
-// actions. The sequence comes from a seeded generator; QUILLON_SOAK_SEED replays it.
+// actions. The choices come from a seeded generator and never from the clock, so
+// QUILLON_SOAK_SEED replays them (how many fit into the time depends on the machine).
 //
 // Afterwards: resident memory and open descriptors are flat, every frame the
 // simulator received is well formed, and every go-to either ended at its target or
@@ -54,8 +55,10 @@ constexpr double kGotoTolerance = 0.5;
 // on top of its own delay; a go-to running meanwhile may read them.
 constexpr auto kFaultAftermath = 300ms;
 // A time-out fault costs seconds per action; it lasts one action and comes back only
-// after this pause, so the run stays bounded.
-constexpr auto kTimeoutFaultPause = 10s;
+// after this many others, so the run stays bounded.
+constexpr long kTimeoutFaultSpacing = 4000;
+// A go-to is left alone only when no fault has been on for this many actions.
+constexpr long kCalmActions = 200;
 constexpr auto kOperatorMoment = 10ms;
 constexpr int kWindDownTicks = 4000;
 // No single action may take longer: the worst is a tick whose every read times out.
@@ -346,7 +349,13 @@ class Soak {
     }
     const unsigned code = static_cast<unsigned>(Between(kScrollLineLeft, kScrollEnd));
     const int thumb = Between(1, 40);
-    Act([&] { rig_.core.OnHScroll(control, code, thumb); });
+    Act([&] {
+      const std::size_t before = rig_.host.log.size();
+      rig_.core.OnHScroll(control, code, thumb);
+      if (control == 1033) {
+        EXPECT_EQ(rig_.host.log.size(), before) << "a scroll of another control did something";
+      }
+    });
   }
 
   void StartGoto() {
@@ -360,7 +369,8 @@ class Soak {
       target = Roll(2) == 0 ? Between(-30, -1) : Between(361, 400);
     }
     // Left alone until it ends, when the line is calm; otherwise anything may happen.
-    const bool handsOff = !FaultNearby() && Roll(4) != 0;
+    // Decided on counts, not on the clock, so that a seed replays the same choices.
+    const bool handsOff = Roll(4) != 0 && !faultOn_ && actions_ - faultOffAction_ >= kCalmActions;
     AxisWatch& watch = Watch(axis);
     const bool wasRunning = Axis(axis).gotoTimerSlot == 1;
     watch.driven |= watch.active;
@@ -395,6 +405,7 @@ class Soak {
       rig_.sim->SetFaults({});
       faultOn_ = false;
       faultOffAt_ = WallClock::now();
+      faultOffAction_ = actions_;
     }
   }
 
@@ -408,7 +419,7 @@ class Soak {
     }
     qm4sim::Faults faults;
     faults.faultNode = Roll(3);
-    const bool timeoutAllowed = WallClock::now() - lastTimeoutFaultAt_ > kTimeoutFaultPause;
+    const bool timeoutAllowed = actions_ - lastTimeoutFaultAction_ >= kTimeoutFaultSpacing;
     if (timeoutAllowed && Roll(4) == 0) {
       // Each of these makes a read wait out its time-out (a wrong echo's purge takes
       // the reply with it).
@@ -433,7 +444,7 @@ class Soak {
           break;
       }
       faultActionsLeft_ = 1;
-      lastTimeoutFaultAt_ = WallClock::now();
+      lastTimeoutFaultAction_ = actions_;
       ++timeoutFaults_;
     } else {
       // Cheap ones: whatever they add to the line, the next purge takes away.
@@ -565,7 +576,8 @@ class Soak {
   int faultActionsLeft_ = 0;
   WallClock::time_point faultOffAt_{};
   std::chrono::milliseconds faultDelay_{0};
-  WallClock::time_point lastTimeoutFaultAt_ = WallClock::now();
+  long faultOffAction_ = 0;
+  long lastTimeoutFaultAction_ = 0;
   long actions_ = 0;
   long ticks_ = 0;
   int faultSwitches_ = 0;
