@@ -526,6 +526,7 @@ TEST_P(FaultSuiteTest, ReportsInOrderAndRecovers) {
 
   EXPECT_EQ(host.messages, c.messages);
   EXPECT_EQ(linkOk(), c.linkOkAfter);
+  EXPECT_EQ(port.missedTrails(), 0);
   ExpectGotoOutcome(c);
   // A jog and a go-to keep the timer running, so their boxes do see ticks come.
   const bool timerRunsDuringBoxes = (c.op == Op::kJog || c.op == Op::kGoto) && !c.messages.empty();

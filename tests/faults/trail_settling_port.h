@@ -19,8 +19,14 @@ class TrailSettlingPort : public SerialPort {
  public:
   explicit TrailSettlingPort(PosixSerialPort& port) : port_(port) {}
 
-  // Bytes that follow every reply; 0 leaves the port exactly as it is.
-  void SetTrail(std::size_t bytes) { trail_ = bytes; }
+  // Bytes that follow every reply from now on; 0 leaves the port exactly as it is.
+  void SetTrail(std::size_t bytes) {
+    trail_ = bytes;
+    readsSinceWrite_ = 0;  // a reply read before had no trail
+  }
+
+  // Purges that waited for a trail which never came: the case expected the wrong line.
+  int missedTrails() const { return missedTrails_; }
 
   bool Open(const std::string& portName) override { return port_.Open(portName); }
   bool IsOpen() const override { return port_.IsOpen(); }
@@ -35,7 +41,9 @@ class TrailSettlingPort : public SerialPort {
   void PurgeInput() override {
     // An echo is one read after a write; a reply makes it two or more.
     if (trail_ > 0 && readsSinceWrite_ >= 2) {
-      WaitUntil([this] { return port_.PendingInput() >= trail_; }, std::chrono::seconds(2));
+      if (!WaitUntil([this] { return port_.PendingInput() >= trail_; }, std::chrono::seconds(2))) {
+        ++missedTrails_;
+      }
     }
     readsSinceWrite_ = 0;
     port_.PurgeInput();
@@ -61,6 +69,7 @@ class TrailSettlingPort : public SerialPort {
   PosixSerialPort& port_;
   std::size_t trail_ = 0;
   int readsSinceWrite_ = 0;
+  int missedTrails_ = 0;
 };
 
 }  // namespace quillon::testing
