@@ -31,7 +31,6 @@ class PanelCore {
 
   PanelState& state() { return state_; }
   const PanelState& state() const { return state_; }
-  PanelHost& host() { return host_; }
 
   // Start-up.
   bool OpenPort(const std::string& portName, std::uint32_t baudRate, int echoEnabled);

@@ -83,7 +83,7 @@ void PanelCore::StartGoto(AxisId axis) {
   host_.UpdateData(true);
   if (a.gotoTarget >= kMinTarget && a.gotoTarget <= kMaxTarget) {
     // Nothing is sent now; the first step runs at the next tick.
-    ArmTimerUse(state_, host_, a.gotoTimerSlot);
+    ArmTimerUse(host_, a.gotoTimerSlot);
     return;
   }
   a.gotoMode = 0;

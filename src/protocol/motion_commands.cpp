@@ -74,7 +74,7 @@ void SendJog(PanelState& state, PanelHost& host, AxisId axis) {
   host.UpdateData(true);
   state.lastCommandText.clear();
   if (state.link.linkOk == 1) {
-    ArmTimerUse(state, host, a.feedbackTimerSlot);
+    ArmTimerUse(host, a.feedbackTimerSlot);
   }
   if (!NodeInRange(a.node)) {
     return;

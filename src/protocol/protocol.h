@@ -30,7 +30,7 @@ void StopBothAxes(PanelState& state, PanelHost& host);
 // disarming a use kills the timer only when no other use still holds it.
 inline constexpr int kTimerId = 1;
 inline constexpr int kTimerPeriodMs = 100;
-void ArmTimerUse(PanelState& state, PanelHost& host, int& slot);
+void ArmTimerUse(PanelHost& host, int& slot);
 void DisarmTimerUse(PanelState& state, PanelHost& host, int& slot, int sentinel);
 
 }  // namespace quillon

@@ -16,7 +16,7 @@ bool AnyUseHolds(const PanelState& state, int id) {
 
 }  // namespace
 
-void ArmTimerUse(PanelState& /*state*/, PanelHost& host, int& slot) {
+void ArmTimerUse(PanelHost& host, int& slot) {
   slot = host.SetTimer(kTimerId, kTimerPeriodMs);
 }
 
