@@ -9,8 +9,6 @@ namespace {
 using control_style::kDefault;
 using control_style::kGroup;
 
-constexpr int kIdOk = 1;
-
 constexpr std::array kControls{
     IconPicture(Artwork::AboutIcon, 11, 17, 20, 20),
     Text("Version 1.12", 40, 10, 119, 8),

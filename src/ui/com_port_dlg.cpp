@@ -1,14 +1,10 @@
 #include "ui/com_port_dlg.h"
 
-#include <QPushButton>
-
 #include "ui/widget_controls.h"
 
 namespace quillon {
 
 namespace {
-
-constexpr int kIdOk = 1;
 
 // A radio exchange cannot fail, so nothing is ever shown; the sink exists for form.
 class WarningBoxes : public ExchangeMessages {
@@ -23,10 +19,7 @@ class WarningBoxes : public ExchangeMessages {
 }  // namespace
 
 CComPortDlg::CComPortDlg(QWidget* parent) : QDialog(parent) {
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  built_ = BuildDialog(*this, PortDialogTemplate());
-  connect(built_.As<QPushButton>(kIdOk), &QPushButton::clicked, this, [this] { accept(); });
+  built_ = BuildBoxDialog(*this, PortDialogTemplate());
 }
 
 CComPortDlg::~CComPortDlg() = default;

@@ -174,4 +174,13 @@ BuiltDialog BuildDialog(QDialog& dialog, const DialogTemplate& t) {
   return built;
 }
 
+BuiltDialog BuildBoxDialog(QDialog& dialog, const DialogTemplate& dialogTemplate) {
+  dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  BuiltDialog built = BuildDialog(dialog, dialogTemplate);
+  QObject::connect(built.As<QPushButton>(kIdOk), &QPushButton::clicked, &dialog,
+                   [&dialog] { dialog.accept(); });
+  return built;
+}
+
 }  // namespace quillon

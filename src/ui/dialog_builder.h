@@ -34,4 +34,8 @@ BaseUnits BaseUnitsOf(const QFont& font, const QWidget& widget);
 // the controls they frame.
 BuiltDialog BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate);
 
+// A small modal box (caption, system menu and close box, nothing else) whose OK
+// button ends it with OK; the close box and Escape end it with Cancel.
+BuiltDialog BuildBoxDialog(QDialog& dialog, const DialogTemplate& dialogTemplate);
+
 }  // namespace quillon

@@ -6,6 +6,9 @@
 
 namespace quillon {
 
+// The OK command: the identifier of every template's OK button.
+inline constexpr int kIdOk = 1;
+
 // A dialog described as data, the way its resource template lays it out: every
 // control with identifier, caption and rectangle in dialog units, in template
 // order. The order fixes the tab order and the radio groups.

@@ -2,12 +2,13 @@
 
 #include "control/panel_state.h"
 #include "ui/data_exchange.h"
+#include "ui/dialog_template.h"
 
 namespace quillon {
 
 // Control identifiers of the main panel that belong to neither axis.
 namespace panel_ids {
-inline constexpr int kOk = 1;
+inline constexpr int kOk = kIdOk;
 inline constexpr int kStopBothAxes = 1033;
 inline constexpr int kLastCommand = 1050;
 inline constexpr int kFeedbackEnable = 1065;

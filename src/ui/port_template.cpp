@@ -12,8 +12,6 @@ using control_style::kDefault;
 using control_style::kDisabled;
 using control_style::kGroup;
 
-constexpr int kIdOk = 1;
-
 // Only the port can be chosen: the other baud rates and "no echo" stay disabled.
 constexpr std::array kControls{
     Frame("Select COM port:", 21, 16, 66, 49),
