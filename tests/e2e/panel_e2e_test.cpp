@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "support/degrees_text.h"
 
 namespace quillon {
 namespace {
@@ -142,7 +143,8 @@ TEST_F(PanelE2eTest, JogSpeedChangePollingAndStopBoth) {
   EXPECT_EQ(NextFrame(), "Af");
   ASSERT_TRUE(WaitFor("get 1066", "025"));
   const std::string first = Ask("get 1055");
-  EXPECT_NE(first, "ok ????");
+  ASSERT_EQ(first.substr(0, 3), "ok ");
+  EXPECT_TRUE(testing::LooksLikeDegrees(first.substr(3))) << first;
   ASSERT_TRUE(WaitForChange("get 1055", first));
 
   // A click on the bar's right arrow: one frame for the step, one for the release.
@@ -152,7 +154,12 @@ TEST_F(PanelE2eTest, JogSpeedChangePollingAndStopBoth) {
 
   Do("click 1033");
   ASSERT_TRUE(SeeFrame("Bs128"));
-  ASSERT_TRUE(SeeFrame("As128"));
+  // Nothing comes between: tilt's first reading (limits first), then pan's stop and
+  // reading; the timer ends with the second stop.
+  EXPECT_EQ(NextFrame(), "B?000");
+  EXPECT_EQ(NextFrame(), "Bf");
+  EXPECT_EQ(NextFrame(), "As128");
+  EXPECT_EQ(NextFrame(), "Af");
   ASSERT_TRUE(WaitFor("get 1040", "checked"));
   ASSERT_TRUE(WaitFor("get 1043", "checked"));
 }

@@ -27,15 +27,8 @@ void EnsureApplication() {
   (void)app;
 }
 
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return false;
-    }
-    QTest::qWait(5);
-  }
-  return true;
+void RunEvents() {
+  QTest::qWait(5);
 }
 
 ModalResponder::ModalResponder() {

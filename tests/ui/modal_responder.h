@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/wait_until.h"
+
 class QMenu;
 
 namespace quillon {
@@ -19,10 +21,9 @@ namespace quillon::testing {
 // The offscreen QApplication shared by every Qt test of the process.
 void EnsureApplication();
 
-// Runs the event loop until `condition` holds or the deadline passes; the
-// result says which. (Qt's QTRY_ macros cannot fail a GoogleTest test.)
-bool WaitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(20));
+// One turn of the event loop: what a Qt test does between two polls of WaitUntil.
+// (Qt's QTRY_ macros cannot fail a GoogleTest test.)
+void RunEvents();
 
 // Answers whatever modal window the code under test opens, from inside that
 // window's own loop, so no test ever hangs on a box: message boxes get OK (their

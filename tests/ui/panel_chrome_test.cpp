@@ -10,6 +10,8 @@
 namespace quillon::testing {
 namespace {
 
+using namespace std::chrono_literals;
+
 // Picks the About item of the window menu the way the operator would.
 void ChooseAbout(QMenu& menu) {
   const QList<QAction*> actions = menu.actions();
@@ -56,7 +58,7 @@ TEST_F(PanelChromeTest, RightClickOnThePanelOpensTheAboutBoxFromItsMenu) {
   // A blank spot of the panel, left of the logo and below the frames.
   const QPoint blank(4, panel->height() - 4);
   QTest::mouseClick(panel->windowHandle(), Qt::RightButton, Qt::NoModifier, blank);
-  EXPECT_TRUE(WaitUntil([&] { return contentChecked; }));
+  EXPECT_TRUE(WaitUntil([&] { return contentChecked; }, 20s, RunEvents));
   EXPECT_EQ(responder.menus, 1);
   EXPECT_EQ(responder.aboutBoxes, 1);
   EXPECT_TRUE(panel->isVisible());

@@ -13,6 +13,8 @@
 namespace quillon::testing {
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr const AxisControlIds& kPan = kPanTraits.controls;
 constexpr const AxisControlIds& kTilt = kTiltTraits.controls;
 
@@ -247,20 +249,26 @@ TEST_F(PanelDialogTest, ClicksRouteToTheirOperations) {
   Click(kTilt.feedbackButton);
   EXPECT_EQ(port.written, "Bf");
   port.written.clear();
-  Click(panel_ids::kStopBothAxes);
-  EXPECT_EQ(port.written.substr(0, 5), "Bs128");
-  EXPECT_NE(port.written.find("As128"), std::string::npos);
+  Click(panel_ids::kStopBothAxes);  // tilt's stop and reading, then pan's (limits first)
+  EXPECT_EQ(port.written, "Bs128BfAs128A?000Af");
   EXPECT_TRUE(responder.messages.empty());
 }
 
 TEST_F(PanelDialogTest, GoAndStopOfPositionControlRouteToTheGoto) {
-  Type(kPan.gotoTarget, "180");
+  Click(kPan.feedbackButton);  // the limits are known from here on
+  Type(kPan.gotoTarget, "90");
   Click(kPan.gotoGo);
-  EXPECT_EQ(state().pan.gotoTarget, 180);
+  EXPECT_EQ(state().pan.gotoTarget, 90);
   EXPECT_EQ(state().pan.gotoMode, 1);
+  EXPECT_EQ(state().pan.gotoTimerSlot, 1);
   EXPECT_TRUE(panel->Timer().isActive());
+  const std::size_t before = port.written.size();
   Click(kPan.gotoStop);
+  EXPECT_EQ(port.written.substr(before), "As128Af");
   EXPECT_EQ(state().pan.gotoMode, 0);
+  EXPECT_EQ(state().pan.gotoTimerSlot, -1);
+  EXPECT_FALSE(panel->Timer().isActive());
+  EXPECT_TRUE(Button(kPan.gotoStop)->isChecked());
   EXPECT_TRUE(responder.messages.empty());
 }
 
@@ -280,8 +288,8 @@ TEST_F(PanelDialogTest, AJogArmsTheTimerAndTicksFollowThePosition) {
   EXPECT_TRUE(panel->Timer().isActive());
   EXPECT_EQ(panel->Timer().interval(), 100);
   controller.feedbackReply[1] = "S700";  // the axis has moved
-  EXPECT_TRUE(WaitUntil([this] { return Text(kPan.rawFeedbackText) == "S700"; }));
-  EXPECT_NE(Text(kPan.positionText), "180.0");
+  EXPECT_TRUE(WaitUntil([this] { return Text(kPan.rawFeedbackText) == "S700"; }, 20s, RunEvents));
+  EXPECT_EQ(Text(kPan.positionText), "252.0");
   Click(kPan.directionStop);
   EXPECT_FALSE(panel->Timer().isActive());
 }

@@ -172,8 +172,57 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"TiltCwLimitTooLong", 1069, "123456", "Please enter no more than 5 characters.",
                     [](const PanelState& s) { return s.tilt.cwLimitText; }, "123456"},
         FailureCase{"TiltGainAboveRange", 1073, "10.5", "Please enter a number between 1 and 10.",
-                    [](const PanelState& s) { return FormatNumber(s.tilt.gain); }, "10.5"}),
+                    [](const PanelState& s) { return FormatNumber(s.tilt.gain); }, "10.5"},
+        FailureCase{"PanGainJustBelowRange", 1062, "0.99",
+                    "Please enter a number between 1 and 10.",
+                    [](const PanelState& s) { return FormatNumber(s.pan.gain); }, "0.99"},
+        FailureCase{"TiltGainJustAboveRange", 1073, "10.01",
+                    "Please enter a number between 1 and 10.",
+                    [](const PanelState& s) { return FormatNumber(s.tilt.gain); }, "10.01"},
+        FailureCase{"PanAccelZero", 1063, "0", "Please enter an integer between 1 and 20.",
+                    [](const PanelState& s) { return Int(s.pan.accel); }, "0"},
+        FailureCase{"TiltAccelAboveRange", 1074, "21", "Please enter an integer between 1 and 20.",
+                    [](const PanelState& s) { return Int(s.tilt.accel); }, "21"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// The ends of each range are inside it.
+struct RangeEndCase {
+  const char* name;
+  int id;
+  const char* typed;
+  std::function<std::string(const PanelState&)> field;
+};
+
+class PanelExchangeRangeEndTest : public PanelExchangeTest,
+                                  public ::testing::WithParamInterface<RangeEndCase> {};
+
+TEST_P(PanelExchangeRangeEndTest, IsAcceptedAndStored) {
+  const RangeEndCase& c = GetParam();
+  controls.texts[c.id] = c.typed;
+  EXPECT_TRUE(Read());
+  EXPECT_EQ(controls.messages, std::vector<std::string>{});
+  EXPECT_EQ(c.field(state), c.typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PanelExchangeRangeEndTest,
+    ::testing::Values(RangeEndCase{"PanGainLow", 1062, "1",
+                                   [](const PanelState& s) { return FormatNumber(s.pan.gain); }},
+                      RangeEndCase{"PanGainHigh", 1062, "10",
+                                   [](const PanelState& s) { return FormatNumber(s.pan.gain); }},
+                      RangeEndCase{"TiltGainLow", 1073, "1",
+                                   [](const PanelState& s) { return FormatNumber(s.tilt.gain); }},
+                      RangeEndCase{"TiltGainHigh", 1073, "10",
+                                   [](const PanelState& s) { return FormatNumber(s.tilt.gain); }},
+                      RangeEndCase{"PanAccelLow", 1063, "1",
+                                   [](const PanelState& s) { return Int(s.pan.accel); }},
+                      RangeEndCase{"PanAccelHigh", 1063, "20",
+                                   [](const PanelState& s) { return Int(s.pan.accel); }},
+                      RangeEndCase{"TiltAccelLow", 1074, "1",
+                                   [](const PanelState& s) { return Int(s.tilt.accel); }},
+                      RangeEndCase{"TiltAccelHigh", 1074, "20",
+                                   [](const PanelState& s) { return Int(s.tilt.accel); }}),
+    [](const ::testing::TestParamInfo<RangeEndCase>& info) { return info.param.name; });
 
 TEST_F(PanelExchangeTest, BadBrakingLeavesEveryLaterItemAlone) {
   controls.texts[1045] = "abc";

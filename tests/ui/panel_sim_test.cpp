@@ -83,31 +83,33 @@ TEST_F(PanelSimTest, PanCwClickJogsAndThePositionFollows) {
   EXPECT_EQ(FrameBytes().front(), "A>010");
   EXPECT_EQ(Text(panel_ids::kLastCommand), "A>010");
   // The periodic reading shows the axis moving clockwise from 90 degrees.
-  EXPECT_TRUE(WaitUntil([this] { return PanDegreesShown() >= 91.0; }));
+  EXPECT_TRUE(WaitUntil([this] { return PanDegreesShown() >= 91.0; }, 20s, RunEvents));
   EXPECT_NE(IndexOf("A?000"), -1);  // the first reading asked for the limits
   Click(kPan.directionStop);
   EXPECT_FALSE(panel->Timer().isActive());
-  EXPECT_TRUE(WaitUntil([this] { return IndexOf("As128") != -1; }));
+  EXPECT_TRUE(WaitUntil([this] { return IndexOf("As128") != -1; }, 20s, RunEvents));
 }
 
 TEST_F(PanelSimTest, StopBothAxesStopsTiltFirst) {
   Click(panel_ids::kStopBothAxes);
-  ASSERT_TRUE(WaitUntil([this] { return IndexOf("As128") != -1; }));
-  const std::ptrdiff_t tilt = IndexOf("Bs128");
-  const std::ptrdiff_t pan = IndexOf("As128");
-  ASSERT_NE(tilt, -1);
-  ASSERT_NE(pan, -1);
-  EXPECT_LT(tilt, pan);
+  ASSERT_TRUE(sim.WaitForFrames(6, 5s));
+  // Each stop is followed by its axis's first reading, limits first.
+  EXPECT_EQ(FrameBytes(),
+            (std::vector<std::string>{"Bs128", "B?000", "Bf", "As128", "A?000", "Af"}));
 }
 
 TEST_F(PanelSimTest, GoToTargetEndsByItselfAtTheTarget) {
   auto* target = dynamic_cast<QLineEdit*>(panel->Control(kPan.gotoTarget));
   target->setText(QStringLiteral("100"));
   Click(kPan.gotoGo);
-  EXPECT_TRUE(WaitUntil([this] { return panel->core().state().pan.gotoMode == 0; }, 30s));
-  EXPECT_NEAR(PanDegreesShown(), 100.0, 1.5);
-  EXPECT_TRUE(WaitUntil([this] { return !sim.AxisMoving(1); }));  // the braking ramp ends
-  EXPECT_NEAR(sim.AxisDegrees(1), 100.0, 1.5);
+  EXPECT_TRUE(
+      WaitUntil([this] { return panel->core().state().pan.gotoMode == 0; }, 30s, RunEvents));
+  // It ended on a reading of exactly 100.0; the readings after its stops may have
+  // caught the last count of the braking axis, which moves in real time here.
+  EXPECT_NEAR(PanDegreesShown(), 100.0, 0.5);
+  EXPECT_TRUE(
+      WaitUntil([this] { return !sim.AxisMoving(1); }, 20s, RunEvents));  // the braking ramp ends
+  EXPECT_NEAR(sim.AxisDegrees(1), 100.0, 0.5);
 }
 
 }  // namespace
