@@ -11,6 +11,7 @@
 
 #include "e2e/child_process.h"
 #include "support/degrees_text.h"
+#include "support/panel_messages.h"
 
 namespace quillon {
 namespace {
@@ -200,7 +201,7 @@ TEST_F(PanelE2eTest, ValidationMessageThenTheJogStillGoesOut) {
   StartPanel();
   Do("type 1045 abc");
   Do("click 1042");
-  ASSERT_TRUE(WaitFor("window", "box quillon|Please enter an integer."));
+  ASSERT_TRUE(WaitFor("window", std::string("box quillon|") + testing::messages::kEnterInteger));
   Do("answer");
   ASSERT_TRUE(SeeFrame("A010"));  // the direction was not read: still STOP
   EXPECT_EQ(Ask("focus"), "ok 1045");

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdlib>
 
+#include "support/panel_messages.h"
 #include "ui/panel_exchange.h"
 #include "ui/panel_fixture.h"
 #include "ui/speed_scroll_bar.h"
@@ -14,6 +15,7 @@ namespace quillon::testing {
 namespace {
 
 using namespace std::chrono_literals;
+namespace msg = messages;
 
 constexpr const AxisControlIds& kPan = kPanTraits.controls;
 constexpr const AxisControlIds& kTilt = kTiltTraits.controls;
@@ -101,7 +103,7 @@ TEST_F(PanelDialogTest, BadBrakingThenCwClickStillJogsWithTheOldDirection) {
                    [&] { selections.push_back(braking->selectedText().toStdString()); });
   Click(kPan.directionCw);
 
-  EXPECT_EQ(responder.messages, std::vector<std::string>{"Please enter an integer."});
+  EXPECT_EQ(responder.messages, std::vector<std::string>{msg::kEnterInteger});
   ASSERT_FALSE(selections.empty());
   EXPECT_EQ(selections.front(), "abc");  // focus and whole text selected after the box
   EXPECT_EQ(panel->focusWidget(), braking);
@@ -142,8 +144,7 @@ TEST_F(PanelDialogTest, OutOfRangeBrakingAndEnterKeepsTheValueAndStops) {
   Type(kPan.braking, "200");
   PressEnter();
 
-  EXPECT_EQ(responder.messages,
-            std::vector<std::string>{"Please enter an integer between 80 and 128."});
+  EXPECT_EQ(responder.messages, std::vector<std::string>{msg::IntegerBetween(80, 128)});
   EXPECT_EQ(state().pan.braking, 200);
   EXPECT_EQ(state().tilt.decel, 7);
   EXPECT_EQ(panel->focusWidget(), Edit(kPan.braking));
@@ -156,7 +157,7 @@ struct TypedCase {
   const char* name;
   int id;
   const char* typed;
-  const char* message;  // empty: accepted
+  std::string message;  // empty: accepted
 };
 
 class PanelTypedValueTest : public PanelDialogTest,
@@ -166,7 +167,7 @@ TEST_P(PanelTypedValueTest, EnterValidatesWhatWasTyped) {
   const TypedCase& c = GetParam();
   Type(c.id, c.typed);
   PressEnter();
-  if (*c.message == '\0') {
+  if (c.message.empty()) {
     EXPECT_TRUE(responder.messages.empty());
   } else {
     EXPECT_EQ(responder.messages, std::vector<std::string>{c.message});
@@ -177,15 +178,14 @@ TEST_P(PanelTypedValueTest, EnterValidatesWhatWasTyped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PanelTypedValueTest,
-    ::testing::Values(
-        TypedCase{"PanNodeZero", 1029, "0", "Please enter an integer between 1 and 32."},
-        TypedCase{"TiltNodeZero", 1030, "0", "Please enter an integer between 1 and 32."},
-        TypedCase{"TiltNode32", 1030, "32", ""},
-        TypedCase{"PanGainEmpty", 1062, "", "Please enter a number."},
-        TypedCase{"PanGainHalf", 1062, "0.5", "Please enter a number between 1 and 10."},
-        TypedCase{"TiltGainWithBlanks", 1073, " 2.5 ", ""},
-        TypedCase{"TiltTargetAbove", 1058, "400", "Please enter an integer between 0 and 360."},
-        TypedCase{"TiltMaxSpeedText", 1075, "fast", "Please enter an integer."}),
+    ::testing::Values(TypedCase{"PanNodeZero", 1029, "0", msg::IntegerBetween(1, 32)},
+                      TypedCase{"TiltNodeZero", 1030, "0", msg::IntegerBetween(1, 32)},
+                      TypedCase{"TiltNode32", 1030, "32", ""},
+                      TypedCase{"PanGainEmpty", 1062, "", msg::kEnterNumber},
+                      TypedCase{"PanGainHalf", 1062, "0.5", msg::NumberBetween(1, 10)},
+                      TypedCase{"TiltGainWithBlanks", 1073, " 2.5 ", ""},
+                      TypedCase{"TiltTargetAbove", 1058, "400", msg::IntegerBetween(0, 360)},
+                      TypedCase{"TiltMaxSpeedText", 1075, "fast", msg::kEnterInteger}),
     [](const ::testing::TestParamInfo<TypedCase>& info) { return info.param.name; });
 
 TEST_F(PanelDialogTest, GainTypedWithBlanksIsStoredAndShownBackShort) {
