@@ -11,7 +11,7 @@ SpeedScrollBar::SpeedScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, par
   // Without tracking a drag moves only the drawn thumb, not value().
   setTracking(false);
   setFocusPolicy(Qt::NoFocus);
-  setContextMenuPolicy(Qt::NoContextMenu);  // right clicks go to the panel's menu
+  setContextMenuPolicy(Qt::NoContextMenu);  // Qt's own scroll menu would move the bar
   setSingleStep(1);
   setPageStep(4);
   connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) { OnAction(action); });

@@ -1,3 +1,4 @@
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -62,6 +63,78 @@ TEST_F(PanelChromeTest, RightClickOnThePanelOpensTheAboutBoxFromItsMenu) {
   EXPECT_TRUE(panel->isVisible());
   EXPECT_EQ(port.written, "");
 }
+
+// Where on the panel a right click lands, in the panel's coordinates.
+struct RightClickCase {
+  const char* name;
+  std::function<QPoint(CPanelDlg&)> spot;
+  bool opensMenu;
+};
+
+void PrintTo(const RightClickCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+QPoint CentreOf(CPanelDlg& panel, int id) {
+  QWidget* control = panel.Control(id);
+  return control->mapTo(&panel, control->rect().center());
+}
+
+QPoint InsideFrame(CPanelDlg& panel, const char* title) {
+  for (QGroupBox* frame : panel.findChildren<QGroupBox*>()) {
+    if (frame->title() == QString::fromUtf8(title)) {
+      return frame->mapTo(&panel, frame->rect().bottomLeft() + QPoint(6, -6));
+    }
+  }
+  return {};
+}
+
+QPoint OnLabel(CPanelDlg& panel, const char* text) {
+  for (QLabel* label : panel.findChildren<QLabel*>()) {
+    if (label->text() == QString::fromUtf8(text)) {
+      return label->mapTo(&panel, label->rect().center());
+    }
+  }
+  return {};
+}
+
+class RightClickTest : public PanelDialogTest,
+                       public ::testing::WithParamInterface<RightClickCase> {};
+
+TEST_P(RightClickTest, OnlyThePanelsBackgroundOpensTheWindowMenu) {
+  const QPoint spot = GetParam().spot(*panel);
+  ASSERT_FALSE(spot.isNull());
+  bool windowMenu = false;
+  responder.menuActions.push_back([&](QMenu& menu) {
+    windowMenu = &menu == &panel->SystemMenu();
+    menu.close();
+  });
+  QTest::mouseClick(panel->windowHandle(), Qt::RightButton, Qt::NoModifier, spot);
+  EXPECT_EQ(windowMenu, GetParam().opensMenu);
+  EXPECT_EQ(responder.aboutBoxes, 0);
+  EXPECT_EQ(port.written, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RightClickTest,
+    ::testing::Values(
+        RightClickCase{"InsideAFrame", [](CPanelDlg& p) { return InsideFrame(p, "Feedback"); },
+                       true},
+        RightClickCase{"OnAText", [](CPanelDlg& p) { return OnLabel(p, "Last Command Sent:"); },
+                       true},
+        RightClickCase{"PushButton",
+                       [](CPanelDlg& p) { return CentreOf(p, panel_ids::kStopBothAxes); }, false},
+        RightClickCase{"RadioButton",
+                       [](CPanelDlg& p) { return CentreOf(p, kPanTraits.controls.directionCw); },
+                       false},
+        RightClickCase{"CheckBox",
+                       [](CPanelDlg& p) { return CentreOf(p, panel_ids::kFeedbackEnable); }, false},
+        RightClickCase{"ScrollBar",
+                       [](CPanelDlg& p) { return CentreOf(p, kTiltTraits.controls.scrollBar); },
+                       false},
+        RightClickCase{"EditBox",
+                       [](CPanelDlg& p) { return CentreOf(p, kPanTraits.controls.gain); }, false}),
+    [](const ::testing::TestParamInfo<RightClickCase>& info) { return info.param.name; });
 
 class MenuKeyTest : public PanelDialogTest,
                     public ::testing::WithParamInterface<QKeyCombination> {};
