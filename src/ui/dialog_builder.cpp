@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <algorithm>
 
 #include "ui/artwork.h"
@@ -172,6 +173,15 @@ BuiltDialog BuildDialog(QDialog& dialog, const DialogTemplate& t) {
   GroupRadioButtons(built, t);
   ChainTabStops(built, t);
   return built;
+}
+
+void CentreOnScreen(QWidget& window) {
+  const QRect screen = window.screen()->availableGeometry();
+  QRect placed(QPoint(), window.size());
+  placed.moveCenter(screen.center());
+  placed.moveTopLeft(
+      QPoint(std::max(placed.left(), screen.left()), std::max(placed.top(), screen.top())));
+  window.move(placed.topLeft());
 }
 
 BuiltDialog BuildBoxDialog(QDialog& dialog, const DialogTemplate& dialogTemplate) {
