@@ -5,6 +5,7 @@
 
 #include "ui/about_dlg.h"
 #include "ui/com_port_dlg.h"
+#include "ui/frame_box.h"
 #include "ui/panel_exchange.h"
 #include "ui/panel_fixture.h"
 
@@ -267,6 +268,71 @@ TEST(PanelConstructionTest, ConstructionValuesShowNoRadioButtonSelected) {
   }
   EXPECT_TRUE(responder.messages.empty());
 }
+
+}  // namespace
+}  // namespace quillon::testing
+
+namespace quillon::testing {
+namespace {
+
+// The four lines of a frame, each as the strip its etched pair of lines covers, in
+// the dialog's coordinates.
+std::vector<QRect> FrameLines(const FrameBox& frame, const QWidget& dialog) {
+  const QRect r = frame.FrameRect().translated(frame.mapTo(&dialog, QPoint()));
+  return {QRect(r.left(), r.top(), r.width() + 2, 2), QRect(r.left(), r.bottom(), r.width() + 2, 2),
+          QRect(r.left(), r.top(), 2, r.height() + 2),
+          QRect(r.right(), r.top(), 2, r.height() + 2)};
+}
+
+struct FramedDialogCase {
+  const char* name;
+  std::function<std::unique_ptr<QDialog>(FakeSerialPort&)> make;
+};
+
+void PrintTo(const FramedDialogCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FrameTitleTest : public ::testing::TestWithParam<FramedDialogCase> {
+ protected:
+  ModalResponder responder;
+  FakeSerialPort port;
+};
+
+TEST_P(FrameTitleTest, TitlesSitWholeOnTheirOwnLineAndNoOtherLineCrossesThem) {
+  std::unique_ptr<QDialog> dialog = GetParam().make(port);
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  const QList<FrameBox*> frames = dialog->findChildren<FrameBox*>();
+  ASSERT_FALSE(frames.isEmpty());
+  for (const FrameBox* frame : frames) {
+    const QString shown = frame->title().replace(QStringLiteral("&&"), QStringLiteral("&"));
+    const QRect title = frame->TitleRect();
+    EXPECT_GE(title.width(), frame->fontMetrics().horizontalAdvance(shown)) << shown.toStdString();
+    EXPECT_LE(std::abs(title.center().y() - frame->FrameRect().top()), 1) << shown.toStdString();
+    const QRect onDialog = title.translated(frame->mapTo(dialog.get(), QPoint()));
+    for (const FrameBox* other : frames) {
+      if (other == frame)
+        continue;
+      for (const QRect& line : FrameLines(*other, *dialog)) {
+        EXPECT_FALSE(line.intersects(onDialog)) << "a line of \"" << other->title().toStdString()
+                                                << "\" crosses \"" << shown.toStdString() << "\"";
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, FrameTitleTest,
+    ::testing::Values(FramedDialogCase{"Panel",
+                                       [](FakeSerialPort& port) -> std::unique_ptr<QDialog> {
+                                         return std::make_unique<CPanelDlg>(port);
+                                       }},
+                      FramedDialogCase{"PortDialog",
+                                       [](FakeSerialPort&) -> std::unique_ptr<QDialog> {
+                                         return std::make_unique<CComPortDlg>();
+                                       }}),
+    [](const ::testing::TestParamInfo<FramedDialogCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace quillon::testing
