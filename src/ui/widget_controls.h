@@ -41,4 +41,8 @@ class HostMessages : public ExchangeMessages {
 // A modal warning box with one OK button, titled with the application's name.
 void ShowWarningBox(QWidget* parent, const std::string& text);
 
+// The application's name, as every message box shows it: the executable's file
+// name without its directory and extension.
+QString ApplicationNameOf(const QString& executable);
+
 }  // namespace quillon

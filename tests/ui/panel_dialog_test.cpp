@@ -9,6 +9,7 @@
 #include "ui/panel_exchange.h"
 #include "ui/panel_fixture.h"
 #include "ui/speed_scroll_bar.h"
+#include "ui/widget_controls.h"
 
 namespace quillon::testing {
 namespace {
@@ -120,6 +121,27 @@ TEST_F(PanelDialogTest, MessagesAreWarningsTitledWithTheApplicationName) {
   EXPECT_TRUE(responder.boxes[0].warningIcon);
   EXPECT_EQ(responder.boxes[0].buttons, 1);
 }
+
+struct NameCase {
+  const char* executable;
+  const char* name;
+};
+
+class ApplicationNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ApplicationNameTest, IsTheExecutablesFileNameWithoutItsExtension) {
+  EXPECT_EQ(ApplicationNameOf(QString::fromUtf8(GetParam().executable)).toStdString(),
+            GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ApplicationNameTest,
+                         ::testing::Values(NameCase{"quillon", "quillon"},
+                                           NameCase{"/usr/bin/quillon", "quillon"},
+                                           NameCase{"./quillon.bin", "quillon"},
+                                           NameCase{"/opt/q.1/qm4.panel.exe", "qm4.panel"},
+                                           NameCase{"quillon.", "quillon"},
+                                           NameCase{"/tmp/.quillon", ".quillon"},
+                                           NameCase{"", ""}));
 
 TEST_F(PanelDialogTest, WaitCursorWhileTheLimitsAreAsked) {
   std::vector<bool> waiting;
