@@ -2,6 +2,7 @@
 // with real widget events) against qm4-sim in a separate process over a pty.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <memory>
@@ -187,6 +188,34 @@ TEST_F(PanelE2eTest, AboutBoxFromTheContextMenu) {
   ASSERT_TRUE(WaitFor("window", "dialog About this application"));
   Do("key Escape");
   ASSERT_TRUE(WaitFor("window", kPanelTitle));
+}
+
+// Started under a name with an extension, through a link: the boxes show the name
+// without it. The port cannot open, so the first box comes before any panel.
+TEST(PanelProgramTest, BoxesAreTitledWithTheExecutablesNameWithoutItsExtension) {
+  char dir[] = "/tmp/quillon_name_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string link = std::string(dir) + "/quillon.bin";
+  ASSERT_EQ(symlink(QUILLON_PROGRAM, link.c_str()), 0);
+  ChildProcess panel(link, {"--com1", std::string(dir) + "/no-such-device"},
+                     {{"QT_QPA_PLATFORM", "offscreen"}, {"QUILLON_TEST_DRIVER", "1"}});
+  ASSERT_TRUE(panel.Started());
+  const auto windowStartsWith = [&panel](const std::string& prefix) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      panel.WriteLine("window");
+      if (panel.ReadLine(30s).value_or("").rfind(prefix, 0) == 0)
+        return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(windowStartsWith(std::string("ok ") + kPortTitle));
+  panel.WriteLine("key Return");
+  EXPECT_EQ(panel.ReadLine(30s), std::optional<std::string>("ok"));
+  EXPECT_TRUE(windowStartsWith("ok box quillon|"));
+  panel.Signal(SIGKILL);
+  unlink(link.c_str());
+  rmdir(dir);
 }
 
 TEST_F(PanelE2eTest, ValidationMessageThenTheJogStillGoesOut) {
