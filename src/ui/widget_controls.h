@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QWidget>
 #include <string>
 
@@ -40,5 +41,13 @@ class HostMessages : public ExchangeMessages {
 
 // A modal warning box with one OK button, titled with the application's name.
 void ShowWarningBox(QWidget* parent, const std::string& text);
+
+// The same box, window-modal over `parent` and returned at once; it deletes itself
+// when closed.
+QMessageBox* OpenWarningBox(QWidget* parent, const std::string& text);
+
+// The application's name, as every message box shows it: the executable's file
+// name without its directory and extension.
+QString ApplicationNameOf(const QString& executable);
 
 }  // namespace quillon

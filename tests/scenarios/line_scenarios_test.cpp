@@ -154,7 +154,9 @@ std::vector<Scenario> FeedbackAndLimits() {
 
 std::vector<Scenario> StopsAndJogs() {
   return {
-      {"LinkFailed_JogAndStopOnlyBeep",
+      // A failed link carries no jog, but a stop still goes out whole: the controller
+      // may hear what it can no longer answer.
+      {"LinkFailed_NoJogButTheStopGoesOutWhole",
        [](PanelOnALine& l) { l.state().link.linkOk = 0; },
        LineFault::kNone,
        [](PanelOnALine& l) {
@@ -164,12 +166,13 @@ std::vector<Scenario> StopsAndJogs() {
          EXPECT_EQ(l.state().lastCommandText, "B<010") << "the transcript shows the whole frame";
          l.drive().Stop(AxisId::Pan);
        },
-       {},
+       {"As128"},
        {},
        [](PanelOnALine& l) {
-         EXPECT_EQ(l.host().beeps, 10) << "and the stop reads no feedback";
-         EXPECT_EQ(l.BytesReceived(), 0u);
+         EXPECT_EQ(l.host().beeps, 5) << "the stop beeped";
+         EXPECT_EQ(l.BytesReceived(), 5u) << "more than the stop reached the line";
          EXPECT_EQ(l.state().lastCommandText, "As128");
+         EXPECT_EQ(l.state().link.linkOk, 0) << "the stop read feedback on a failed link";
        }},
 
       {"StopBoth_ShowsBothStopsThenTiltBeforePan",
@@ -262,10 +265,12 @@ std::vector<Scenario> Gotos() {
          l.drive().Go(AxisId::Pan, 90);
          l.drive().Tick();
        },
+       // The stop goes out at once, without waiting on echoes or reading a position
+       // that will not come.
        LineFault::kSilentFeedback,
        [](PanelOnALine& l) { l.drive().Tick(); },
-       {"Af", "As128", "Af"},
-       {msg::kNoByte, msg::kNoByte},
+       {"Af", "As128"},
+       {msg::kNoByte},
        [](PanelOnALine& l) {
          EXPECT_EQ(l.pan().gotoTimerSlot, -1);
          EXPECT_EQ(l.pan().gotoMode, 0);

@@ -4,8 +4,12 @@
 
 namespace quillon::testing {
 
-// A position as the panel shows it: digits, a point, one digit, whatever the locale.
+// A position as the panel shows it: an optional minus (past the CCW limit), digits, a
+// point, one digit, whatever the locale.
 inline bool LooksLikeDegrees(std::string_view text) {
+  if (!text.empty() && text.front() == '-') {
+    text.remove_prefix(1);
+  }
   const std::size_t point = text.find('.');
   if (point == std::string_view::npos || point == 0 || point + 2 != text.size()) {
     return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QTimer>
 #include <chrono>
 #include <deque>
@@ -18,12 +19,10 @@ class CAboutDlg;
 
 namespace quillon::testing {
 
-// The offscreen QApplication shared by every Qt test of the process.
+// The offscreen QApplication shared by every Qt test of the process. From then on
+// WaitUntil runs the event loop while it waits. (Qt's QTRY_ macros cannot fail a
+// GoogleTest test.)
 void EnsureApplication();
-
-// One turn of the event loop: what a Qt test does between two polls of WaitUntil.
-// (Qt's QTRY_ macros cannot fail a GoogleTest test.)
-void RunEvents();
 
 // Answers whatever modal window the code under test opens, from inside that
 // window's own loop, so no test ever hangs on a box: message boxes get OK (their
@@ -45,6 +44,9 @@ class ModalResponder {
   std::deque<std::function<void(QWidget&)>> otherActions;
   // Runs while a message box is on screen, before it is answered.
   std::function<void(const std::string&)> onMessage;
+  // False: message boxes are recorded once and left on screen, as by an operator who
+  // has walked away.
+  bool answerMessages = true;
 
   std::vector<std::string> messages;
   // How each message box looked: title, whether it had the warning icon, buttons.
@@ -62,6 +64,7 @@ class ModalResponder {
  private:
   void Poll();
 
+  std::vector<QPointer<QWidget>> leftOpen_;
   QTimer timer_;
   bool busy_ = false;
 };

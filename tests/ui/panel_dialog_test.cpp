@@ -10,11 +10,11 @@
 #include "ui/panel_exchange.h"
 #include "ui/panel_fixture.h"
 #include "ui/speed_scroll_bar.h"
+#include "ui/widget_controls.h"
 
 namespace quillon::testing {
 namespace {
 
-using namespace std::chrono_literals;
 namespace msg = messages;
 
 constexpr const AxisControlIds& kPan = kPanTraits.controls;
@@ -125,6 +125,27 @@ TEST_F(PanelDialogTest, MessagesAreWarningsTitledWithTheApplicationName) {
   EXPECT_EQ(responder.boxes[0].buttons, 1);
 }
 
+struct NameCase {
+  const char* executable;
+  const char* name;
+};
+
+class ApplicationNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ApplicationNameTest, IsTheExecutablesFileNameWithoutItsExtension) {
+  EXPECT_EQ(ApplicationNameOf(QString::fromUtf8(GetParam().executable)).toStdString(),
+            GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ApplicationNameTest,
+                         ::testing::Values(NameCase{"quillon", "quillon"},
+                                           NameCase{"/usr/bin/quillon", "quillon"},
+                                           NameCase{"./quillon.bin", "quillon"},
+                                           NameCase{"/opt/q.1/qm4.panel.exe", "qm4.panel"},
+                                           NameCase{"quillon.", "quillon"},
+                                           NameCase{"/tmp/.quillon", ".quillon"},
+                                           NameCase{"", ""}));
+
 TEST_F(PanelDialogTest, WaitCursorWhileTheLimitsAreAsked) {
   std::vector<bool> waiting;
   auto answer = port.responder;
@@ -209,16 +230,24 @@ TEST_F(PanelDialogTest, EnterOnAFocusedPushButtonPressesIt) {
   EXPECT_EQ(Text(kPan.positionText), "180.0");
 }
 
-TEST_F(PanelDialogTest, EscapeClosesWithoutAnyExchange) {
+TEST_F(PanelDialogTest, EscapeWhileJogging_StopsBothAxesBeforeItCloses) {
   Click(kPan.directionCw);
   port.written.clear();
   Type(kPan.braking, "abc");
   QTest::keyClick(panel->focusWidget(), Qt::Key_Escape);
   EXPECT_FALSE(panel->isVisible());
   EXPECT_EQ(panel->result(), QDialog::Rejected);
-  EXPECT_EQ(port.written, "");
+  EXPECT_EQ(port.written, "Bs128B?000BfAs128A?000Af");
   EXPECT_TRUE(responder.messages.empty());
   EXPECT_FALSE(panel->Timer().isActive());
+}
+
+TEST_F(PanelDialogTest, EscapeWhileIdle_ClosesWithoutAnyExchange) {
+  Type(kPan.braking, "abc");
+  QTest::keyClick(panel->focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_EQ(port.written, "");
+  EXPECT_TRUE(responder.messages.empty());
 }
 
 TEST_F(PanelDialogTest, CloseBoxClosesWithoutAnyExchange) {
@@ -288,20 +317,21 @@ TEST_F(PanelDialogTest, AJogArmsTheTimerAndTicksFollowThePosition) {
   EXPECT_TRUE(panel->Timer().isActive());
   EXPECT_EQ(panel->Timer().interval(), 100);
   controller.feedbackReply[1] = "S700";  // the axis has moved
-  EXPECT_TRUE(WaitUntil([this] { return Text(kPan.rawFeedbackText) == "S700"; }, 20s, RunEvents));
+  EXPECT_TRUE(WaitUntil([this] { return Text(kPan.rawFeedbackText) == "S700"; }));
   EXPECT_EQ(Text(kPan.positionText), "252.0");
   Click(kPan.directionStop);
   EXPECT_FALSE(panel->Timer().isActive());
 }
 
 TEST_F(PanelDialogTest, ControlsAreNotDispatchedWhileTheExchangeRuns) {
-  // The validation box stands inside UpdateData: a click reaching the panel from
-  // there must not start another operation.
-  responder.onMessage = [this](const std::string&) { Button(kTilt.directionCw)->click(); };
-  Type(kPan.braking, "abc");
-  PressEnter();
-  EXPECT_EQ(responder.messages.size(), 1u);
-  EXPECT_EQ(port.written, "");
+  // A click reaching the panel while the exchange writes the controls must not start
+  // another operation inside this one.
+  Type(kPan.gotoTarget, "99");
+  QObject::connect(Edit(kPan.gotoTarget), &QLineEdit::textChanged,
+                   [this] { Button(kTilt.directionCw)->click(); });
+  Click(kPan.feedbackButton);
+  EXPECT_EQ(Text(kPan.gotoTarget), "0");  // the exchange did put the stored value back
+  EXPECT_EQ(port.written, "A?000Af");
 }
 
 TEST_F(PanelDialogTest, HostTimerIsOneRestartableTimer) {
@@ -360,6 +390,56 @@ TEST_F(PanelDialogTest, DraggingTheThumbShowsTheSpeedAndMovesTheBarOnRelease) {
   EXPECT_EQ(bar->value(), 40);
   EXPECT_EQ(Text(kPan.speedText), "20.0");
 }
+
+struct HeldThumbCase {
+  const char* name;
+  AxisId axis;
+  char address;
+};
+
+class HeldThumbGotoTest : public PanelDialogTest,
+                          public ::testing::WithParamInterface<HeldThumbCase> {};
+
+// The go-to step moves the bar while the operator drags its thumb: that move is
+// the loop's, not the operator's, so it must not come back as a drag.
+TEST_P(HeldThumbGotoTest, GotoStepLeavesTheDragToTheOperator) {
+  const AxisControlIds& c = Traits(GetParam().axis).controls;
+  const std::string node(1, GetParam().address);
+  Click(c.feedbackButton);  // limits and position (180 degrees) read
+  Type(c.gotoTarget, "200");
+  Click(c.gotoGo);
+  panel->Timer().stop();  // the test runs the ticks itself
+  SpeedScrollBar* bar = panel->ScrollBar(GetParam().axis);
+  const QRect thumb = ScrollBarPart(*bar, QStyle::SC_ScrollBarSlider);
+  const QPoint held(ScrollBarPart(*bar, QStyle::SC_ScrollBarGroove).right() - 1,
+                    thumb.center().y());
+  QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, thumb.center());
+  QTest::mouseMove(bar, held);
+  ASSERT_EQ(Text(c.speedText), "20.0");
+  port.written.clear();
+
+  panel->core().OnTick(1);
+  EXPECT_EQ(port.written, node + "f" + node + ">004");  // one jog for the one step
+  EXPECT_EQ(Text(c.speedText), "20.0");
+  EXPECT_EQ(bar->value(), 4);
+  EXPECT_EQ(bar->sliderPosition(), 40);  // the thumb stays under the mouse
+  EXPECT_EQ(state().Axis(GetParam().axis).speedStep, 4);
+
+  panel->Timer().stop();
+  port.written.clear();
+  QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, held);
+  EXPECT_EQ(bar->value(), 40);
+  EXPECT_EQ(state().Axis(GetParam().axis).speedStep, 40);
+  EXPECT_EQ(port.written, node + ">040" + node + ">040");  // thumb released, end of scroll
+  EXPECT_TRUE(responder.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothAxes, HeldThumbGotoTest,
+                         ::testing::Values(HeldThumbCase{"Pan", AxisId::Pan, 'A'},
+                                           HeldThumbCase{"Tilt", AxisId::Tilt, 'B'}),
+                         [](const ::testing::TestParamInfo<HeldThumbCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace quillon::testing

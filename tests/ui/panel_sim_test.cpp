@@ -83,11 +83,11 @@ TEST_F(PanelSimTest, PanCwClickJogsAndThePositionFollows) {
   EXPECT_EQ(FrameBytes().front(), "A>010");
   EXPECT_EQ(Text(panel_ids::kLastCommand), "A>010");
   // The periodic reading shows the axis moving clockwise from 90 degrees.
-  EXPECT_TRUE(WaitUntil([this] { return PanDegreesShown() >= 91.0; }, 20s, RunEvents));
+  EXPECT_TRUE(WaitUntil([this] { return PanDegreesShown() >= 91.0; }));
   EXPECT_NE(IndexOf("A?000"), -1);  // the first reading asked for the limits
   Click(kPan.directionStop);
   EXPECT_FALSE(panel->Timer().isActive());
-  EXPECT_TRUE(WaitUntil([this] { return IndexOf("As128") != -1; }, 20s, RunEvents));
+  EXPECT_TRUE(WaitUntil([this] { return IndexOf("As128") != -1; }));
 }
 
 TEST_F(PanelSimTest, StopBothAxesStopsTiltFirst) {
@@ -102,13 +102,11 @@ TEST_F(PanelSimTest, GoToTargetEndsByItselfAtTheTarget) {
   auto* target = dynamic_cast<QLineEdit*>(panel->Control(kPan.gotoTarget));
   target->setText(QStringLiteral("100"));
   Click(kPan.gotoGo);
-  EXPECT_TRUE(
-      WaitUntil([this] { return panel->core().state().pan.gotoMode == 0; }, 30s, RunEvents));
+  EXPECT_TRUE(WaitUntil([this] { return panel->core().state().pan.gotoMode == 0; }, 30s));
   // The axes move in real time here, so a late tick under load can let the axis run
   // on (the exact end is asserted on the manual clock in the integration tests); the
   // axis must come to rest where the panel last read it.
-  EXPECT_TRUE(
-      WaitUntil([this] { return !sim.AxisMoving(1); }, 20s, RunEvents));  // the braking ramp ends
+  EXPECT_TRUE(WaitUntil([this] { return !sim.AxisMoving(1); }));  // the braking ramp ends
   EXPECT_NEAR(sim.AxisDegrees(1), PanDegreesShown(), 0.5);
   EXPECT_NEAR(PanDegreesShown(), 100.0, 1.5);
 }

@@ -39,7 +39,8 @@ TEST_F(MotionCommandsTest, Jog_ArmsTimerIntoFeedbackSlot) {
   EXPECT_EQ(port.written, "A>010");
   EXPECT_EQ(pan().feedbackTimerSlot, 1);
   EXPECT_TRUE(host.timerArmed);
-  EXPECT_EQ(host.log.back(), "show");
+  EXPECT_EQ(host.log.end()[-2], "show");  // then the wait cursor comes down
+  EXPECT_EQ(host.log.back(), "wait-end");
 }
 
 TEST_F(MotionCommandsTest, JogNode33_ArmsTimerButSendsNothing) {
@@ -49,6 +50,13 @@ TEST_F(MotionCommandsTest, JogNode33_ArmsTimerButSendsNothing) {
   EXPECT_EQ(port.written, "");
   EXPECT_TRUE(host.timerArmed);
   EXPECT_EQ(host.refreshes, 0);  // not redrawn either
+}
+
+TEST_F(MotionCommandsTest, StopWhoseFirstEchoIsMissing_SendsTheRestWithoutWaiting) {
+  port.echo = false;
+  core.SendStop(AxisId::Pan);
+  EXPECT_EQ(port.written, "As128");
+  EXPECT_EQ(host.messages, std::vector<std::string>{testing::messages::kNoResponse});
 }
 
 TEST_F(MotionCommandsTest, FirstByteWithoutEcho_RestBeepsAndTranscriptIsWhole) {
