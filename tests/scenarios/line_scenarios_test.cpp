@@ -191,6 +191,19 @@ std::vector<Scenario> StopsAndJogs() {
          EXPECT_EQ(l.tilt().direction, 0);
        }},
 
+      // Every stop stops: with the controllers silent both frames still go out whole,
+      // after one wait for the first missing echo.
+      {"StopBoth_SilentControllers_BothFramesGoOutWhole",
+       nullptr,
+       LineFault::kSilent,
+       [](PanelOnALine& l) { l.core().StopBothAxes(); },
+       {"Bs128", "As128"},
+       {msg::kNoResponse},
+       [](PanelOnALine& l) {
+         EXPECT_EQ(l.BytesReceived(), 10u);
+         EXPECT_EQ(l.host().beeps, 0);
+       }},
+
       {"StopBoth_ReadsEachFeedbackAfterItsStop",
        nullptr,
        LineFault::kNone,
