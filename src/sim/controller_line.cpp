@@ -6,7 +6,8 @@ namespace qm4sim {
 
 ControllerLine::ControllerLine(const Options& options, double now) : options_(options) {
   for (const AxisConfig& config : options.axes) {
-    controllers_.push_back(Controller{config, AxisMotion(config.initialDegrees, now)});
+    const Travel travel = TravelFor(config.fields[0], config.fields[1], options.overtravel);
+    controllers_.push_back(Controller{config, AxisMotion(config.initialDegrees, now, travel)});
   }
 }
 

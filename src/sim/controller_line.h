@@ -34,6 +34,7 @@ class ControllerLine {
   // The faults in force; `closeAfterBytes` counts down as bytes arrive.
   const Faults& faults() const { return faults_; }
   void SetEcho(bool echo) { options_.echo = echo; }
+  void ResetFraming() { reader_ = FrameReader(); }
 
   const std::vector<Frame>& Frames() const { return frames_; }
   void ClearFrames() { frames_.clear(); }

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr char kProgram[] = "qm4-sim";
-constexpr char kDevicePrefix[] = "device: ";
 constexpr auto kFrameWait = std::chrono::milliseconds(50);
 
 int signalPipe[2] = {-1, -1};
@@ -139,7 +138,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   Output out;
-  out.Line(kDevicePrefix + sim.DevicePath());
+  out.Line(qm4sim::DeviceLine(sim.DevicePath()));
 
   std::atomic<bool> done{false};
   std::thread logger([&] { LogFrames(sim, out, done); });

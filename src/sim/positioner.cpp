@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "sim/controller_line.h"
+#include "sim/device_link.h"
 #include "sim/pty_line.h"
 
 namespace qm4sim {
@@ -40,6 +41,7 @@ struct Positioner::Impl {
   void Wake() const;
   void DrainWake() const;
   void CloseIfCountedDown();
+  void RemoveLink();
 
   const Options options;
   const std::shared_ptr<Clock> clock;
@@ -150,6 +152,18 @@ void Positioner::Impl::CloseIfCountedDown() {
   Wake();
 }
 
+void Positioner::Impl::RemoveLink() {
+  if (options.linkPath.empty()) {
+    return;
+  }
+  std::string device;
+  {
+    std::lock_guard lock(mutex);
+    device = path;
+  }
+  RemoveLinkTo(options.linkPath, device);
+}
+
 void Positioner::Impl::Wake() const {
   const std::uint64_t one = 1;
   [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
@@ -194,8 +208,14 @@ bool Positioner::Start(std::string* error) {
   if (!impl.pty.Open(error)) {
     return false;
   }
+  if (!impl.options.linkPath.empty() &&
+      !PointLinkAt(impl.options.linkPath, impl.pty.Path(), error)) {
+    impl.pty.Close();
+    return false;
+  }
   {
     std::lock_guard lock(impl.mutex);
+    impl.line.ResetFraming();  // a new device starts with no frame under way
     impl.path = impl.pty.Path();
     impl.lineOpen = true;
     impl.stopRequested = false;
@@ -217,6 +237,7 @@ void Positioner::Stop() {
   if (impl.thread.joinable()) {
     impl.thread.join();
   }
+  impl.RemoveLink();
 }
 
 void Positioner::CloseLine() {
@@ -229,6 +250,20 @@ void Positioner::CloseLine() {
   impl.changed.notify_all();
   impl.Wake();
   impl.changed.wait(lock, [&impl] { return !impl.lineOpen; });
+}
+
+void Positioner::Unplug() {
+  CloseLine();
+  impl_->RemoveLink();
+}
+
+bool Positioner::Plug(std::string* error) {
+  return Start(error);
+}
+
+bool Positioner::LineOpen() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->lineOpen;
 }
 
 std::string Positioner::DevicePath() const {

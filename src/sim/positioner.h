@@ -74,6 +74,12 @@ struct Options {
   // When non-zero, every byte the simulator writes takes the time it needs on a
   // line of this many baud (10 bits per character).
   unsigned paceBaud = 0;
+  // When set, a symbolic link at this path names the current device, as udev's
+  // /dev/serial/by-id names follow a USB adapter; it goes with Unplug().
+  std::string linkPath;
+  // An axis may run past its factory limits until its count reads 000 or 999;
+  // without it the mechanical stops sit at the limits (0 and 360 degrees).
+  bool overtravel = false;
   std::shared_ptr<Clock> clock;  // null: SteadyClock
 };
 
@@ -117,8 +123,15 @@ class Positioner {
   bool AxisMoving(int node) const;
   void SetAxisDegrees(int node, double degrees);
 
-  // Closes the master side: the device vanishes for whoever holds the slave.
+  // Closes the master side: the device vanishes for whoever holds the slave. The
+  // link, if any, stays and names no device until the line starts again.
   void CloseLine();
+  // The device is pulled out: the line closes as with CloseLine() and the link goes.
+  void Unplug();
+  // A new device is plugged in behind the link; the axes keep their state. The same
+  // as Start(): fails while the line is open.
+  bool Plug(std::string* error = nullptr);
+  bool LineOpen() const;
 
  private:
   struct Impl;

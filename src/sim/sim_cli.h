@@ -38,6 +38,9 @@ struct CommandContext {
 // Runs one line; `out` receives what the command prints, or the error message.
 CommandResult RunCommand(std::string_view line, const CommandContext& context, std::string* out);
 
+// "device: <path>", the line that names the device to open.
+std::string DeviceLine(const std::string& path);
+
 // "frame: <bytes> node=<n>", non-printable bytes (and the backslash) as \xHH.
 std::string FrameLogLine(const Frame& frame);
 

@@ -11,8 +11,9 @@ namespace {
 
 constexpr char kUnknownCommand[] = "unknown command: ";
 constexpr char kBadArguments[] = "invalid arguments: ";
-constexpr std::string_view kVerbs[] = {"quit",  "close", "where",   "echo",        "set",
-                                       "fault", "slow",  "garbage", "close-after", "fault-node"};
+constexpr std::string_view kVerbs[] = {"quit",        "close",      "where", "echo",
+                                       "set",         "fault",      "slow",  "garbage",
+                                       "close-after", "fault-node", "plug",  "unplug"};
 
 const std::map<std::string, bool Faults::*, std::less<>>& FaultSwitches() {
   static const std::map<std::string, bool Faults::*, std::less<>> switches = {
@@ -62,6 +63,19 @@ CommandResult RunWords(const std::vector<std::string>& words, const CommandConte
   }
   if (verb == "close" && words.size() == 1) {
     sim.CloseLine();
+    return CommandResult::kDone;
+  }
+  if (verb == "unplug" && words.size() == 1) {
+    sim.Unplug();
+    return CommandResult::kDone;
+  }
+  if (verb == "plug" && words.size() == 1) {
+    std::string error;
+    if (!sim.Plug(&error)) {
+      *out = error + ": ";
+      return CommandResult::kError;
+    }
+    *out = DeviceLine(sim.DevicePath());
     return CommandResult::kDone;
   }
   if (verb == "where" && words.size() == 1) {
@@ -121,6 +135,10 @@ CommandResult RunCommand(std::string_view line, const CommandContext& context, s
     *out += std::string(line);
   }
   return result;
+}
+
+std::string DeviceLine(const std::string& path) {
+  return "device: " + path;
 }
 
 std::string FrameLogLine(const Frame& frame) {

@@ -20,6 +20,8 @@ const char kUsage[] =
     "  --pan-deg X            initial pan position in degrees (default 0)\n"
     "  --tilt-deg X           initial tilt position in degrees (default 0)\n"
     "  --no-echo              do not echo received bytes\n"
+    "  --link PATH            keep a symbolic link at PATH to the current device\n"
+    "  --overtravel           let an axis run past its factory limits to count 000 or 999\n"
     "  --pace-baud N          send each byte with the wire time of N baud\n"
     "  --fault NAME           switch a fault on: no-echo, wrong-echo, silent,\n"
     "                         silent-feedback, short-reply, long-reply,\n"
@@ -31,7 +33,8 @@ const char kUsage[] =
     "\n"
     "Commands on standard input, one per line:\n"
     "  fault NAME on|off, slow MS, garbage N, close-after N, fault-node N,\n"
-    "  echo on|off, set NODE DEGREES, where, close, quit\n"
+    "  echo on|off, set NODE DEGREES, where, close, quit,\n"
+    "  unplug (close the device and remove the link), plug (a new device behind the link)\n"
     "Runs until SIGINT, SIGTERM or quit; end of input does not stop it.\n";
 
 namespace {
@@ -39,6 +42,7 @@ namespace {
 constexpr char kUnknownOption[] = "unknown option: ";
 constexpr char kBadValue[] = "invalid value for ";
 constexpr char kMissingValue[] = "missing value for ";
+constexpr std::size_t kMaxPathLength = 4096;
 
 using ValueSetter = std::function<bool(CliSettings&, std::string_view)>;
 
@@ -100,6 +104,14 @@ const std::map<std::string, ValueSetter, std::less<>>& ValueOptions() {
          s.options.paceBaud = static_cast<unsigned>(baud);
          return true;
        }},
+      {"--link",
+       [](CliSettings& s, std::string_view text) {
+         if (text.empty() || text.size() >= kMaxPathLength) {
+           return false;
+         }
+         s.options.linkPath = std::string(text);
+         return true;
+       }},
       {"--fault",
        [](CliSettings& s, std::string_view text) { return SetNamedFault(s.faults, text, true); }},
       {"--slow-ms", SetInt([](CliSettings& s) -> int& { return s.faults.slowMs; }, 0, 60000)},
@@ -135,6 +147,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CliSettings* setting
     }
     if (arg == "--no-echo") {
       settings->options.echo = false;
+      continue;
+    }
+    if (arg == "--overtravel") {
+      settings->options.overtravel = true;
       continue;
     }
     const auto option = ValueOptions().find(arg);

@@ -220,6 +220,40 @@ INSTANTIATE_TEST_SUITE_P(
         MotionCase{"BrokenJog_ActsOnNothing", 90, {{"A>0x0", 1.0}}, 90, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Ten seconds at 20 degrees per second reach either end of the travel.
+struct TravelCase {
+  const char* name;
+  bool overtravel;
+  double start;
+  const char* jog;
+  const char* feedback;
+  double degrees;
+};
+
+class TravelTest : public SimFixture, public ::testing::WithParamInterface<TravelCase> {};
+
+TEST_P(TravelTest, LongJog_StopsAtTheEndOfTravel) {
+  const TravelCase& c = GetParam();
+  Options options = DefaultOptions();
+  options.overtravel = c.overtravel;
+  options.axes[0].initialDegrees = c.start;
+  StartWith(options);
+  SendCommand(c.jog);
+  clock_->Advance(10.0);
+  EXPECT_EQ(client_->Exchange("Af", 6), std::string("Af") + c.feedback);
+  EXPECT_NEAR(sim_->AxisDegrees(1), c.degrees, 1e-9);
+  EXPECT_FALSE(sim_->AxisMoving(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, TravelTest,
+    ::testing::Values(
+        TravelCase{"HardStopAtCcwLimit", false, 5.0, "A<040", "S025", 0.0},
+        TravelCase{"HardStopAtCwLimit", false, 355.0, "A>040", "S990", 360.0},
+        TravelCase{"OvertravelCcwToCount000", true, 5.0, "A<040", "S000", -25.0 * 360.0 / 965.0},
+        TravelCase{"OvertravelCwToCount999", true, 355.0, "A>040", "S999", 974.0 * 360.0 / 965.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PositionerTest, HardStop_FeedbackShowsLimitCountAndRest) {
   sim_->SetAxisDegrees(2, 5.0);
   SendCommand("B<040");

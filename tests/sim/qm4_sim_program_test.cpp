@@ -4,8 +4,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <climits>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +225,37 @@ TEST_F(ProgramTest, EchoAndCloseCommands_ActOnTheLine) {
   EXPECT_EQ(process_->Wait(), 0);
 }
 
+TEST_F(ProgramTest, UnplugAndPlugCommands_LinkFollowsTheDevice) {
+  char dir[] = "/tmp/qm4sim-program-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string link = std::string(dir) + "/ttyQM4";
+  const auto target = [&link] {
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink(link.c_str(), path, sizeof path);
+    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+  };
+  Launch({"--link", link});
+  client_ = std::make_unique<PtyClient>(link);
+  ASSERT_TRUE(client_->IsOpen());
+  EXPECT_EQ(client_->Exchange("As128", 5), "As128");
+
+  ASSERT_TRUE(process_->Command("unplug"));
+  EXPECT_TRUE(client_->WaitForHangup());
+  EXPECT_TRUE(WaitUntil([&] { return target().empty(); }));
+
+  ASSERT_TRUE(process_->Command("plug"));
+  const std::optional<std::string> device = process_->WaitForLine(kDevicePrefix);
+  ASSERT_TRUE(device.has_value());
+  EXPECT_EQ(target(), device->substr(sizeof kDevicePrefix - 1));
+  client_ = std::make_unique<PtyClient>(link);
+  EXPECT_EQ(client_->Exchange("As128", 5), "As128");
+
+  EXPECT_EQ(process_->SignalAndWait(SIGTERM), 0);
+  struct stat info {};
+  EXPECT_NE(::lstat(link.c_str(), &info), 0);  // gone with the program
+  ::rmdir(dir);
+}
+
 class SignalTest : public ProgramTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SignalTest, Signal_EndsCleanlyWithZero) {
@@ -237,11 +271,11 @@ TEST(ProgramHelp, Help_DocumentsEveryOptionAndExitsZero) {
   ASSERT_TRUE(process.Running());
   const std::string usage = process.ReadAll();
   for (const char* option :
-       {"--help",       "--node-pan",      "--node-tilt", "--limits-pan", "--limits-tilt",
-        "--pan-deg",    "--tilt-deg",      "--no-echo",   "--pace-baud",  "--fault",
-        "--slow-ms",    "--close-after",   "--garbage",   "--fault-node", "no-echo",
-        "wrong-echo",   "silent-feedback", "short-reply", "long-reply",   "non-digit-field",
-        "missing-comma"}) {
+       {"--help",          "--node-pan",    "--node-tilt", "--limits-pan",    "--limits-tilt",
+        "--pan-deg",       "--tilt-deg",    "--no-echo",   "--pace-baud",     "--fault",
+        "--slow-ms",       "--close-after", "--garbage",   "--fault-node",    "--link",
+        "--overtravel",    "unplug",        "plug",        "no-echo",         "wrong-echo",
+        "silent-feedback", "short-reply",   "long-reply",  "non-digit-field", "missing-comma"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(process.Wait(), 0);

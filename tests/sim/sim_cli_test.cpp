@@ -33,6 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(s.options.axes[1].node, 2);
                    EXPECT_EQ(s.options.axes[1].fields, (std::array<int, 4>{25, 990, 25, 990}));
                    EXPECT_TRUE(s.options.echo);
+                   EXPECT_TRUE(s.options.linkPath.empty());
+                   EXPECT_FALSE(s.options.overtravel);
                    EXPECT_EQ(s.faults.closeAfterBytes, -1);
                    EXPECT_FALSE(s.help);
                  }},
@@ -72,6 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(s.faults.garbageBytes, 3);
                    EXPECT_EQ(s.faults.faultNode, 2);
                  }},
+        ArgsCase{"LinkAndOvertravel",
+                 {"--link", "/tmp/ttyQM4", "--overtravel"},
+                 [](const CliSettings& s) {
+                   EXPECT_EQ(s.options.linkPath, "/tmp/ttyQM4");
+                   EXPECT_TRUE(s.options.overtravel);
+                 }},
         ArgsCase{"Help", {"--help"}, [](const CliSettings& s) { EXPECT_TRUE(s.help); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -94,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Options, BadCommandLineTest,
                                            std::vector<std::string>{"--limits-tilt", "1,2,3,1000"},
                                            std::vector<std::string>{"--pan-deg", "1.5x"},
                                            std::vector<std::string>{"--fault", "loud"},
-                                           std::vector<std::string>{"--pace-baud", "-1"}));
+                                           std::vector<std::string>{"--pace-baud", "-1"},
+                                           std::vector<std::string>{"--link", ""}));
 
 TEST(FaultNames, EveryName_SwitchesItsOwnFaultOnly) {
   const std::vector<std::pair<std::string, bool Faults::*>> names = {
