@@ -79,9 +79,9 @@ TEST_F(LineTest, FreshClientWithoutOwnSettings_LineIsAlreadyRaw) {
   EXPECT_EQ(settings.c_oflag & OPOST, 0u);
   EXPECT_EQ(settings.c_iflag & (ICRNL | INLCR | IXON), 0u);
   // Line ends pass untranslated both ways and are never echoed twice.
-  EXPECT_EQ(plain.Exchange("\r\n\x03", 3), "\r\n\x03");
+  EXPECT_EQ(plain.Exchange("A\rA\nA\x03", 6), "A\rA\nA\x03");
   EXPECT_EQ(plain.Exchange("Af", 6), std::string("Af") + kPanFeedback);
-  EXPECT_EQ(sim_->BytesReceived(), 5u);
+  EXPECT_EQ(sim_->BytesReceived(), 8u);
 }
 
 TEST_F(LineTest, Device_ClientCanTakeExclusiveLock) {
@@ -117,7 +117,7 @@ TEST(LineNotStarted, CloseAndStopBeforeStart_AreHarmless) {
   sim.CloseLine();
   sim.Stop();
   EXPECT_TRUE(sim.DevicePath().empty());
-  EXPECT_EQ(sim.AxisCount(1), 25);
+  EXPECT_EQ(sim.AxisCount(1), 508);  // mid-travel
 }
 
 TEST(LineNotStarted, CloseAfterZeroSetBeforeStart_ClosesAsSoonAsStarted) {
