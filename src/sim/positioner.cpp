@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <optional>
@@ -32,7 +31,6 @@ constexpr char kAlreadyStarted[] = "the simulated line is already running";
 constexpr auto kDrainSettle = std::chrono::milliseconds(50);
 constexpr auto kDrainLimit = std::chrono::milliseconds(1000);
 constexpr auto kDrainPoll = std::chrono::milliseconds(1);
-constexpr int kMaxLimitCount = 999;
 
 using RealClock = std::chrono::steady_clock;
 
@@ -40,39 +38,7 @@ std::shared_ptr<Clock> ClockOrSteady(std::shared_ptr<Clock> clock) {
   return clock ? std::move(clock) : std::make_shared<SteadyClock>();
 }
 
-std::string CheckAxis(const AxisConfig& axis) {
-  const std::string which = "node " + std::to_string(axis.node);
-  if (axis.node < 0 || axis.node > kMaxNode) {
-    return which + ": a node runs from 0 to " + std::to_string(kMaxNode);
-  }
-  for (int field : axis.fields) {
-    if (field < 0 || field > kMaxLimitCount) {
-      return which + ": a limits field runs from 0 to 999";
-    }
-  }
-  if (!std::isfinite(axis.initialDegrees) || axis.initialDegrees < kMinPlaceDegrees ||
-      axis.initialDegrees > kMaxPlaceDegrees) {
-    return which + ": the start position must be a number of degrees from -360 to 720";
-  }
-  return {};
-}
-
 }  // namespace
-
-std::string CheckOptions(const Options& options) {
-  for (const AxisConfig& axis : options.axes) {
-    if (std::string why = CheckAxis(axis); !why.empty()) {
-      return why;
-    }
-  }
-  if (options.axes[0].node == options.axes[1].node) {
-    return "both controllers have node " + std::to_string(options.axes[0].node);
-  }
-  if (options.latencyMs < 0) {
-    return "the adapter latency cannot be negative";
-  }
-  return {};
-}
 
 struct Positioner::Impl {
   explicit Impl(const Options& options)

@@ -36,6 +36,8 @@ class ManualClock : public Clock {
 
 // Nodes a controller can answer to: the address byte is node + 0x40, up to 0x60.
 inline constexpr int kMaxNode = 32;
+// The counts of the replies have three digits.
+inline constexpr int kMaxLimitCount = 999;
 // Where a test or the operator may place an axis, in degrees.
 inline constexpr double kMinPlaceDegrees = -360.0;
 inline constexpr double kMaxPlaceDegrees = 720.0;

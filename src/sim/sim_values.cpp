@@ -11,7 +11,6 @@ constexpr int kMaxDelayMs = 60000;
 constexpr int kMaxGarbageBytes = 4096;
 constexpr int kMaxCloseAfterBytes = 1 << 30;
 constexpr int kMaxCutReply = 32;
-constexpr int kMaxLimitCount = 999;
 constexpr std::size_t kMaxPathLength = 4095;
 constexpr std::size_t kFeedbackCountLength = 3;
 constexpr char kOff[] = "off";
