@@ -33,6 +33,7 @@ int CPanelApp::InitInstance(const CommandLine& line) {
   }
   port.SetDevices(devices);
   CPanelDlg panel(port);
+  panel.SetSimulated(line.simulate);  // no one may mistake it for the positioner
   panel.DoModal();
   return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QWidget>
 #include <string>
 
@@ -40,5 +41,9 @@ class HostMessages : public ExchangeMessages {
 
 // A modal warning box with one OK button, titled with the application's name.
 void ShowWarningBox(QWidget* parent, const std::string& text);
+
+// The same box, window-modal over `parent` and returned at once; it deletes itself
+// when closed.
+QMessageBox* OpenWarningBox(QWidget* parent, const std::string& text);
 
 }  // namespace quillon
