@@ -1,6 +1,6 @@
+#include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <sstream>
 
 #include "sim/sim_cli.h"
 
