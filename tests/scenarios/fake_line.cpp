@@ -25,11 +25,15 @@ std::string ThreeDigits(int value) {
 
 class FakeLine : public PanelOnALine {
  public:
-  bool Start() {
+  // The in-memory port echoes whatever is written, so a controller at node 0 changes
+  // nothing here; a line without echo is opened as such.
+  bool Start(const LineConfig& config) {
     for (int node : {1, 2}) {
       Place(node, kLineStartDegrees[static_cast<std::size_t>(node - 1)]);
     }
-    return panel_.Start();
+    echo_ = config.echo;
+    Answer();
+    return panel_.Start(config.echo ? 1 : 0);
   }
 
   PanelCore& core() override { return panel_.core; }
@@ -71,7 +75,7 @@ class FakeLine : public PanelOnALine {
  private:
   // The canned replies as the controllers give them with the fault in force.
   void Answer() {
-    panel_.port.echo = fault_ != LineFault::kSilent;
+    panel_.port.echo = echo_ && fault_ != LineFault::kSilent;
     for (int node : {1, 2}) {
       const std::array<int, 4>& f = kLineFields[static_cast<std::size_t>(node - 1)];
       std::string limits = FakeController::Limits(ThreeDigits(f[0]), ThreeDigits(f[1]),
@@ -105,6 +109,7 @@ class FakeLine : public PanelOnALine {
 
   FakePanel panel_;
   LineFault fault_ = LineFault::kNone;
+  bool echo_ = true;
   std::array<int, 2> counts_{};
   std::size_t next_ = 0;
   std::string pending_;
@@ -112,9 +117,9 @@ class FakeLine : public PanelOnALine {
 
 }  // namespace
 
-std::unique_ptr<PanelOnALine> StartPanelOnALine() {
+std::unique_ptr<PanelOnALine> StartPanelOnALine(const LineConfig& config) {
   auto line = std::make_unique<FakeLine>();
-  if (!line->Start()) {
+  if (!line->Start(config)) {
     ADD_FAILURE() << "the in-memory port did not open";
     return nullptr;
   }

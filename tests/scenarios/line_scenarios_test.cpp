@@ -339,6 +339,7 @@ struct FrameCase {
   Texts frames;
   const char* transcript;  // nullptr: left as it was
   int brakingAfter;        // 0: not a stop
+  LineConfig line{};
 };
 
 void PrintTo(const FrameCase& c, std::ostream* os) {
@@ -349,7 +350,7 @@ class FrameExampleTest : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(FrameExampleTest, GoesOutByteExactWithItsTranscript) {
   const FrameCase& c = GetParam();
-  std::unique_ptr<PanelOnALine> line = StartPanelOnALine();
+  std::unique_ptr<PanelOnALine> line = StartPanelOnALine(c.line);
   ASSERT_NE(line, nullptr);
   PanelOnALine& l = *line;
   AxisState& a = l.state().Axis(c.axis);
@@ -423,8 +424,28 @@ INSTANTIATE_TEST_SUITE_P(
             "Braking200Sent", AxisId::Pan, Command::kStop, 1, 0, 200, {"As200"}, "As200", 200},
         FrameCase{
             "Braking1234Cut", AxisId::Pan, Command::kStop, 1, 0, 1234, {"As123"}, "As123", 1234},
-        FrameCase{"StopNode0", AxisId::Pan, Command::kStop, 0, 0, 128, {"@s128"}, "@s128", 128},
-        FrameCase{"JogNode0", AxisId::Pan, Command::kJog, 0, 2, 10, {"@>010"}, "@>010", 0},
+        // Node 0 is sent as typed, to a controller that has it.
+        FrameCase{"StopNode0",
+                  AxisId::Pan,
+                  Command::kStop,
+                  0,
+                  0,
+                  128,
+                  {"@s128"},
+                  "@s128",
+                  128,
+                  LineConfig{0, true}},
+        FrameCase{"JogNode0",
+                  AxisId::Pan,
+                  Command::kJog,
+                  0,
+                  2,
+                  10,
+                  {"@>010"},
+                  "@>010",
+                  0,
+                  LineConfig{0, true}},
+        // No controller hears a stop without its address, so none echoes it.
         FrameCase{"StopNode33HasNoAddress",
                   AxisId::Pan,
                   Command::kStop,
@@ -433,7 +454,8 @@ INSTANTIATE_TEST_SUITE_P(
                   128,
                   {"\x73\x31\x32\x38"},
                   "s128",
-                  128},
+                  128,
+                  LineConfig{2, false}},
         FrameCase{"JogNode33SendsNothing", AxisId::Pan, Command::kJog, 33, 2, 10, {}, "", 0},
         FrameCase{"JogNegativeNodeSendsNothing", AxisId::Pan, Command::kJog, -1, 2, 10, {}, "", 0},
         FrameCase{"JogWithoutDirection", AxisId::Pan, Command::kJog, 1, 0, 10, {"A010"}, "A010", 0},

@@ -58,8 +58,16 @@ class PanelOnALine {
   AxisState& tilt() { return state().tilt; }
 };
 
+// Who is on the line. As on a real bus only the addressed controller echoes, so a
+// frame for a node that no controller has, or one without its address, is heard by
+// none of them.
+struct LineConfig {
+  int tiltNode = 2;  // node 0 puts a controller where a node typed as 0 finds one
+  bool echo = true;  // false: the controllers echo nothing, and the port is opened so
+};
+
 // The line this executable is linked with, started; null (after a test failure that
 // says why) when it could not start.
-std::unique_ptr<PanelOnALine> StartPanelOnALine();
+std::unique_ptr<PanelOnALine> StartPanelOnALine(const LineConfig& config = {});
 
 }  // namespace quillon::testing

@@ -8,11 +8,13 @@ namespace {
 
 class SimLine : public PanelOnALine {
  public:
-  bool Start() {
+  bool Start(const LineConfig& config) {
     for (std::size_t i = 0; i < 2; ++i) {
       panel_.options.axes[i].fields = kLineFields[i];
       panel_.options.axes[i].initialDegrees = kLineStartDegrees[i];
     }
+    panel_.options.axes[1].node = config.tiltNode;
+    panel_.options.echo = config.echo;
     return panel_.Start();
   }
 
@@ -51,9 +53,9 @@ class SimLine : public PanelOnALine {
 
 }  // namespace
 
-std::unique_ptr<PanelOnALine> StartPanelOnALine() {
+std::unique_ptr<PanelOnALine> StartPanelOnALine(const LineConfig& config) {
   auto line = std::make_unique<SimLine>();
-  if (!line->Start()) {
+  if (!line->Start(config)) {
     return nullptr;
   }
   return line;

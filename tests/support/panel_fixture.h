@@ -14,17 +14,17 @@
 namespace quillon::testing {
 
 // A panel core over an in-memory port, a scripted controller and a recording host.
-// Start() leaves it as the window does (start-up values applied, COM1 open with
-// echo) with nothing on the line yet.
+// Start() leaves it as the window does (start-up values applied, COM1 open, with
+// echo unless asked otherwise) with nothing on the line yet.
 class FakePanel {
  public:
   FakePanel() {
     state().link.SetSleeper([this](std::chrono::milliseconds d) { pauses.push_back(d); });
   }
 
-  bool Start() {
+  bool Start(int echoEnabled = 1) {
     state().link.linkOk = 1;
-    if (!core.OpenPort("COM1", 9600, 1)) {
+    if (!core.OpenPort("COM1", 9600, echoEnabled)) {
       return false;
     }
     state().ApplyStartupValues();

@@ -15,6 +15,12 @@ constexpr int kMaxTicks = 600;  // a minute of simulated time
 
 class GotoSimTest : public testing::SimPanelFixture {
  protected:
+  // The go-tos run from the CCW limit, so a target of 180 is half the travel away.
+  void ConfigureSimulator(qm4sim::Options& o) override {
+    o.axes[0].initialDegrees = 0.0;
+    o.axes[1].initialDegrees = 0.0;
+  }
+
   // Ticks until the axis's go-to has ended; false if it never does.
   bool RunUntilGotoEnds(AxisId axis) {
     drive.TickUntilGotoEnds(axis, kMaxTicks);
