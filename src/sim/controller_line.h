@@ -42,7 +42,11 @@ class ControllerLine {
   void ResetFraming() { reader_ = FrameReader(); }
 
   const EventLog<Frame>& Frames() const { return frames_; }
-  void ClearFrames() { frames_.Clear(); }
+  // Frames are line events too: both logs go, or a long run grows the second for good.
+  void ClearFrames() {
+    frames_.Clear();
+    events_.Clear();
+  }
   const EventLog<LineEvent>& Events() const { return events_; }
   // Records bytes the line sends, when exchanges are traced.
   void RecordSent(EventKind kind, const std::string& bytes, int node);

@@ -176,6 +176,7 @@ class Positioner {
   std::vector<Frame> Frames() const;
   // The frames numbered `first` on that are still kept; empty when `first` is past the end.
   std::vector<Frame> FramesSince(std::size_t first) const;
+  // Forgets the frames and the line events, and starts their numbering again.
   void ClearFrames();
   // Waits until at least `count` frames have been logged or the time-out passes.
   bool WaitForFrames(std::size_t count, std::chrono::milliseconds timeout) const;

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -61,6 +62,10 @@ constexpr long kTimeoutFaultSpacing = 4000;
 constexpr long kCalmActions = 200;
 constexpr auto kOperatorMoment = 10ms;
 constexpr int kWindDownTicks = 4000;
+// The window watches its line every 500 ms: about every fifth action here.
+constexpr int kActionsPerLineWatch = 5;
+// Once the adapter is back, the panel has its line again within this many actions.
+constexpr long kOutageBound = 200;
 // No single action may take longer: the worst is a tick whose every read times out.
 constexpr double kActionHangGuardSeconds = 60.0;
 
@@ -124,7 +129,22 @@ struct Rig : testing::SimPanel {
     options.axes[0].initialDegrees = 100.0;
     options.axes[1].fields = {100, 900, 100, 900};
     options.axes[1].initialDegrees = 200.0;
+    // The adapter is reached by a stable name, so it can be unplugged and plugged back.
+    char folder[] = "/tmp/quillon-soak-XXXXXX";
+    if (mkdtemp(folder) != nullptr) {
+      folder_ = folder;
+      options.linkPath = folder_ + "/usb-adapter";
+    }
   }
+  ~Rig() {
+    if (!folder_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder_, ignored);
+    }
+  }
+
+ private:
+  std::string folder_;
 };
 
 class Soak {
@@ -149,9 +169,11 @@ class Soak {
     }
   }
 
-  // Faults off, every go-to still running carried to its end, both axes stopped.
+  // Faults off, the line back, every go-to still running carried to its end, both
+  // axes stopped.
   void WindDown() {
     SwitchFaultsOff();
+    EndOutage();
     for (int i = 0; i < kWindDownTicks && AnyGotoRunning(); ++i) {
       Act([this] { Tick(); });
     }
@@ -185,6 +207,8 @@ class Soak {
         outcomes_.excusedDriven, outcomes_.excusedFault);
     std::fprintf(out, "soak: %ld frames checked, %ld cut short; longest action %.2f s\n",
                  framesChecked_, framesCut_, longestAction_);
+    std::fprintf(out, "soak: %d unplugs, each back within %ld actions, most boxes in one: %d\n",
+                 outages_, longestOutage_, mostOutageBoxes_);
     for (const auto& [text, count] : messageCounts_) {
       std::fprintf(out, "soak: %6d x \"%s\"\n", count, testing::messages::OneLine(text).c_str());
     }
@@ -221,8 +245,9 @@ class Soak {
     return !faultOn_ && WallClock::now() - faultOffAt_ >= settle;
   }
 
+  // A fault, or the adapter pulled out: a go-to started meanwhile cannot read its axis.
   bool FaultNearby() const {
-    return faultOn_ || WallClock::now() - faultOffAt_ < kFaultAftermath + faultDelay_;
+    return outage_ || faultOn_ || WallClock::now() - faultOffAt_ < kFaultAftermath + faultDelay_;
   }
 
   bool AnyGotoRunning() {
@@ -249,6 +274,11 @@ class Soak {
   }
 
   void Step() {
+    // The window watches its line every 500 ms, whatever else happens.
+    if (++actionsSinceWatch_ >= kActionsPerLineWatch) {
+      actionsSinceWatch_ = 0;
+      Act([this] { rig_.core.WatchLine(); });
+    }
     const int roll = Roll(100);
     AxisId axis = AxisId::Pan;
     if (roll < 55) {
@@ -292,6 +322,8 @@ class Soak {
       Act([this] { rig_.core.state().feedbackEnabled ^= 1; });
     } else if (faultOn_ || Roll(5) == 0) {
       SwitchFaults();  // faults come on for a short while now and then
+    } else if (Roll(6) == 0) {
+      Unplug();  // and the adapter is pulled out
     } else {
       Act([this] { Tick(); });
     }
@@ -353,6 +385,61 @@ class Soak {
     outcomes_.handsOff += watch.handsOff ? 1 : 0;
     watch.driven = wasRunning;
     watch.sawFault = FaultNearby();
+  }
+
+  void Unplug() {
+    if (outage_ || HandsOffAnywhere()) {
+      return;
+    }
+    rig_.sim->Unplug();
+    outage_ = true;
+    pluggedBack_ = false;
+    lossSeen_ = false;
+    outageBoxes_ = 0;
+    outageActions_ = 0;
+    outageActionsLeft_ = Between(3, 60);
+    ++outages_;
+    for (AxisId axis : kAxes) {
+      Watch(axis).sawFault |= Watch(axis).active;  // a go-to ends with the line
+    }
+  }
+
+  // Counts the outage's boxes and plugs the adapter back when its time is up; the
+  // outage ends when the panel has its line again.
+  void FollowOutage(std::size_t boxes) {
+    if (!outage_) {
+      return;
+    }
+    outageBoxes_ += static_cast<int>(boxes);
+    ++outageActions_;
+    lossSeen_ |= rig_.core.LineLost();
+    if (!pluggedBack_ && --outageActionsLeft_ <= 0) {
+      std::string error;
+      ASSERT_TRUE(rig_.sim->Plug(&error)) << error;
+      pluggedBack_ = true;
+      actionsSinceWatch_ = kActionsPerLineWatch;  // the next step watches the line
+      return;
+    }
+    if (pluggedBack_ && lossSeen_ && !rig_.core.LineLost()) {
+      Watch(AxisId::Pan).sawFault |= Watch(AxisId::Pan).active;
+      Watch(AxisId::Tilt).sawFault |= Watch(AxisId::Tilt).active;
+      if (outageBoxes_ > 2 && ++crowdedOutages_ <= 5) {
+        ADD_FAILURE() << "one unplug raised " << outageBoxes_ << " boxes";
+      }
+      mostOutageBoxes_ = std::max(mostOutageBoxes_, outageBoxes_);
+      longestOutage_ = std::max(longestOutage_, outageActions_);
+      outage_ = false;
+    } else if (pluggedBack_ && outageActions_ > kOutageBound && ++stuckOutages_ <= 5) {
+      ADD_FAILURE() << "the line never came back after the adapter was plugged in again";
+    }
+  }
+
+  void EndOutage() {
+    for (int i = 0; i < kOutageBound && outage_; ++i) {
+      outageActionsLeft_ = 0;
+      Act([this] { rig_.core.WatchLine(); });
+    }
+    EXPECT_FALSE(outage_) << "the line is still lost at the end";
   }
 
   void SwitchFaultsOff() {
@@ -449,6 +536,7 @@ class Soak {
     for (const std::string& text : rig_.host.messages) {
       ++messageCounts_[text];
     }
+    FollowOutage(rig_.host.messages.size());
     rig_.host.messages.clear();
     rig_.host.log.clear();
 
@@ -543,6 +631,18 @@ class Soak {
   int ticksRunInsideBoxes_ = 0;
   int timerMismatches_ = 0;
   int hangs_ = 0;
+  int actionsSinceWatch_ = 0;
+  bool outage_ = false;
+  bool pluggedBack_ = false;
+  bool lossSeen_ = false;
+  int outageActionsLeft_ = 0;
+  long outageActions_ = 0;
+  int outageBoxes_ = 0;
+  int outages_ = 0;
+  long longestOutage_ = 0;
+  int mostOutageBoxes_ = 0;
+  int crowdedOutages_ = 0;
+  int stuckOutages_ = 0;
   double longestAction_ = 0.0;
 };
 

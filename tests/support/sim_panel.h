@@ -31,7 +31,9 @@ class SimPanel {
       ADD_FAILURE() << "the simulator did not start: " << error;
       return false;
     }
-    posixPort.SetDevices({{"COM1", sim->DevicePath()}, {"COM2", sim->DevicePath()}});
+    // Behind a stable link when there is one, as an operator names a USB adapter.
+    const std::string device = options.linkPath.empty() ? sim->DevicePath() : options.linkPath;
+    posixPort.SetDevices({{"COM1", device}, {"COM2", device}});
     state().link.linkOk = 1;
     if (!core.OpenPort("COM1", 9600, options.echo ? 1 : 0)) {
       ADD_FAILURE() << "COM1 did not open on " << sim->DevicePath();
