@@ -21,6 +21,7 @@ constexpr const char* kNoReading = "----";
 constexpr const char* kTargetPrefix = "target ";
 constexpr const char* kCommandPrefix = "command ";
 constexpr const char* kDegreeSign = "\u00B0";
+const double kDialEndAngle = DialAngle(kDialLow);
 
 QPointF OnCircle(QPointF centre, double radius, double screenDegrees) {
   const double a = qDegreesToRadians(screenDegrees);
@@ -46,7 +47,7 @@ QSize AxisDial::sizeHint() const {
 }
 
 QSize AxisDial::minimumSizeHint() const {
-  return {180, 200};
+  return {160, 190};
 }
 
 void AxisDial::paintEvent(QPaintEvent* /*event*/) {
@@ -55,7 +56,7 @@ void AxisDial::paintEvent(QPaintEvent* /*event*/) {
   p.setRenderHint(QPainter::Antialiasing);
   const AxisTrace& axis = trace_.Axis(axis_);
   const QFontMetrics fm = p.fontMetrics();
-  const double radius = std::min(width() / 2.0, (height() - 3.0 * fm.height()) / 2.0) - 22.0;
+  const double radius = std::min(width() / 2.0 - 12.0, (height() - 3.0 * fm.height()) / 2.0) - 12.0;
   const QPointF centre(width() / 2.0, 8.0 + fm.height() + radius + 14.0);
   const QRectF ring(centre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius));
 
@@ -87,13 +88,12 @@ void AxisDial::paintEvent(QPaintEvent* /*event*/) {
     const double a = DialAngle(d);
     p.drawLine(OnCircle(centre, radius - 6, a), OnCircle(centre, radius + 8, a));
   }
+  // Their names in the lower corners, below the ends of the arc.
   p.setPen(kLimitColour);
-  const QPointF ccwAt = OnCircle(centre, radius + 10, DialAngle(0.0));
-  const QPointF cwAt = OnCircle(centre, radius + 10, DialAngle(360.0));
-  p.drawText(QRectF(ccwAt.x() - 60, ccwAt.y() + 2, 70, fm.height()), Qt::AlignRight,
-             LimitLabel(kCcwLabel, axis.limits, axis.limits.ccw));
-  p.drawText(QRectF(cwAt.x() - 10, cwAt.y() + 2, 70, fm.height()), Qt::AlignLeft,
-             LimitLabel(kCwLabel, axis.limits, axis.limits.cw));
+  const double labelTop = OnCircle(centre, radius + 4, kDialEndAngle).y() + 4;
+  const QRectF corners(4, labelTop, width() - 8, fm.height());
+  p.drawText(corners, Qt::AlignLeft, LimitLabel(kCcwLabel, axis.limits, axis.limits.ccw));
+  p.drawText(corners, Qt::AlignRight, LimitLabel(kCwLabel, axis.limits, axis.limits.cw));
 
   const TracePoint& now = axis.now;
   if (!std::isnan(now.target)) {

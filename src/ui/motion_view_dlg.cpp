@@ -57,6 +57,7 @@ QWidget* LegendItem(const LegendEntry& entry, QWidget* parent) {
   line->setPixmap(swatch);
   row->addWidget(line);
   row->addWidget(new QLabel(Utf8(entry.text), item));
+  row->addStretch();
   return item;
 }
 
@@ -96,15 +97,18 @@ QWidget* CMotionViewDlg::BuildMotionTab() {
   grid->setRowStretch(1, 1);
 
   static constexpr LegendEntry kLegend[] = {
-      {"Position (deg)", &kPositionColour, Qt::SolidLine},
+      {"Position read (deg)", &kPositionColour, Qt::SolidLine},
       {"Go-to target (deg)", &kTargetColour, Qt::DashLine},
-      {"Commanded speed (steps of 0.5 deg/s)", &kCommandColour, Qt::SolidLine},
+      {"Command (0.5 deg/s steps)", &kCommandColour, Qt::SolidLine},
       {"Stop sent", &kStopColour, Qt::SolidLine},
   };
-  auto* bottom = new QHBoxLayout;
-  for (const LegendEntry& entry : kLegend) {
-    bottom->addWidget(LegendItem(entry, tab));
+  // Two by two, so the window stays narrow enough to stand beside the panel.
+  auto* legend = new QGridLayout;
+  for (int i = 0; i < static_cast<int>(std::size(kLegend)); ++i) {
+    legend->addWidget(LegendItem(kLegend[i], tab), i / 2, i % 2);
   }
+  auto* bottom = new QHBoxLayout;
+  bottom->addLayout(legend);
   bottom->addStretch();
   saveTraces_ = new QPushButton(Utf8(kSaveTracesText), tab);
   bottom->addWidget(saveTraces_);
@@ -116,22 +120,33 @@ QWidget* CMotionViewDlg::BuildMotionTab() {
 void CMotionViewDlg::ShowBeside(const QWidget& panel, bool activate) {
   if (!placed_) {
     placed_ = true;
-    adjustSize();
-    const QRect frame = panel.frameGeometry();
-    const QRect screen = panel.screen() != nullptr ? panel.screen()->availableGeometry()
-                                                   : QRect(frame.topLeft(), QSize(4096, 4096));
-    QPoint at(frame.right() + kGap, frame.top());
-    if (at.x() + width() > screen.right()) {
-      at.setX(std::max(screen.left(), frame.left() - kGap - width()));
-    }
-    at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() - height())));
-    move(at);
+    Place(panel);
   }
   show();
   raise();
   if (activate) {
     activateWindow();
   }
+}
+
+// Right of the panel, else left of it; where neither side has room for the whole
+// window, on the roomier side, narrowed to fit as far as it can be.
+void CMotionViewDlg::Place(const QWidget& panel) {
+  adjustSize();
+  const QRect frame = panel.frameGeometry();
+  const QRect screen = panel.screen() != nullptr ? panel.screen()->availableGeometry()
+                                                 : QRect(0, 0, 1 << 14, 1 << 14);
+  const int roomRight = screen.right() - frame.right() - kGap;
+  const int roomLeft = frame.left() - screen.left() - kGap;
+  const bool right = width() <= roomRight || (width() > roomLeft && roomRight >= roomLeft);
+  const int room = right ? roomRight : roomLeft;
+  if (width() > room) {
+    resize(std::max(room, minimumSizeHint().width()), height());
+  }
+  QPoint at(right ? frame.right() + kGap : frame.left() - kGap - width(), frame.top());
+  at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() - width())));
+  at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() - height())));
+  move(at);
 }
 
 void CMotionViewDlg::showEvent(QShowEvent* event) {

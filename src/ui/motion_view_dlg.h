@@ -47,6 +47,7 @@ class CMotionViewDlg : public QWidget {
 
  private:
   QWidget* BuildMotionTab();
+  void Place(const QWidget& panel);
   void Refresh();
   void OnSaveTraces();
 

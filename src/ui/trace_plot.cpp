@@ -13,7 +13,8 @@ namespace {
 
 constexpr int kLeftMargin = 48;
 constexpr int kRightMargin = 44;
-constexpr int kTopMargin = 24;
+constexpr int kTitleHeight = 20;
+constexpr int kTopMargin = kTitleHeight + 12;
 constexpr int kBottomMargin = 22;
 constexpr double kTimeStep = 10.0;
 constexpr int kDotRadius = 2;
@@ -71,12 +72,13 @@ void DrawGrid(QPainter& p, const Mapping& m) {
   }
   p.drawText(QRectF(m.area.right() + 4, m.area.bottom() + 2, kRightMargin - 4, fm.height()),
              Qt::AlignLeft, QString::fromUtf8(kSecondsUnit));
+  // The units head their scales, in the title's row.
   p.setPen(kPositionColour);
-  p.drawText(QRectF(0, m.area.top() - fm.height() - 2, kLeftMargin - 4, fm.height()),
-             Qt::AlignRight, QString::fromUtf8(kDegreesUnit));
+  p.drawText(QRectF(0, 0, kLeftMargin - 4, kTitleHeight), Qt::AlignRight | Qt::AlignVCenter,
+             QString::fromUtf8(kDegreesUnit));
   p.setPen(kCommandColour);
-  p.drawText(QRectF(m.area.right() + 4, m.area.top() - fm.height() - 2, kRightMargin, fm.height()),
-             Qt::AlignLeft, QString::fromUtf8(kStepsUnit));
+  p.drawText(QRectF(m.area.right() + 4, 0, kRightMargin, kTitleHeight),
+             Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(kStepsUnit));
 }
 
 // The command and the target hold from one event to the next: drawn as steps.
@@ -151,7 +153,7 @@ QSize TracePlot::sizeHint() const {
 }
 
 QSize TracePlot::minimumSizeHint() const {
-  return {360, 160};
+  return {260, 150};
 }
 
 void TracePlot::paintEvent(QPaintEvent* /*event*/) {
@@ -166,7 +168,7 @@ void TracePlot::paintEvent(QPaintEvent* /*event*/) {
   QFont bold = font();
   bold.setBold(true);
   p.setFont(bold);
-  p.drawText(QRectF(m.area.left(), 0, m.area.width(), kTopMargin - 2),
+  p.drawText(QRectF(m.area.left(), 0, m.area.width(), kTitleHeight),
              Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(Traits(axis_).name));
   p.setFont(font());
   DrawGrid(p, m);
