@@ -46,7 +46,9 @@ const FrameRecord& NoFrame() {
 }  // namespace
 
 LineMonitorModel::LineMonitorModel(const MotionTrace& trace, QObject* parent)
-    : QAbstractTableModel(parent), trace_(trace) {
+    : QAbstractTableModel(parent),
+      trace_(trace),
+      bytesFont_(QFontDatabase::systemFont(QFontDatabase::FixedFont)) {
   shownFirst_ = trace_.FramesRecorded() - trace_.Frames().size();
   shownCount_ = trace_.Frames().size();
   shownRevision_ = trace_.FrameRevision();
@@ -113,7 +115,7 @@ QVariant LineMonitorModel::data(const QModelIndex& index, int role) const {
     return kStopColour;
   }
   if (role == Qt::FontRole && column != kMessages) {
-    return QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    return bytesFont_;
   }
   if (role == Qt::TextAlignmentRole && column == kTime) {
     return QVariant(Qt::AlignRight | Qt::AlignVCenter);

@@ -35,6 +35,7 @@ class LineMonitorModel : public QAbstractTableModel {
 
  private:
   const MotionTrace& trace_;
+  QVariant bytesFont_;  // bytes line up in a fixed font
   bool paused_ = false;
   std::vector<FrameRecord> snapshot_;
   std::uint64_t shownFirst_ = 0;  // sequence number of the first row shown

@@ -21,9 +21,11 @@ namespace quillon {
 namespace {
 
 // Ten pictures a second follow a go-to's ten ticks a second; with nothing new, once a
-// second is enough for time to move on.
+// second is enough for time to move on. The monitor's text scrolls four times a
+// second: faster than that nobody reads it, and each time costs a page of text.
 constexpr int kRefreshMs = 100;
 constexpr int kIdleRepaintMs = 1000;
+constexpr int kMonitorRefreshMs = 250;
 constexpr int kGap = 8;
 
 constexpr const char* kMotionTab = "&Motion";
@@ -73,7 +75,11 @@ CMotionViewDlg::CMotionViewDlg(PanelCore& core, QWidget* panel)
   tabs_->addTab(monitor_, Utf8(kMonitorTab));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
-  connect(tabs_, &QTabWidget::currentChanged, this, [this] { Refresh(); });
+  connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+    sinceMonitor_.invalidate();  // a tab just chosen shows what is new at once
+    shownRevision_ = 0;
+    Refresh();
+  });
   connect(&refresh_, &QTimer::timeout, this, [this] { Refresh(); });
   core_.SetObserver(&trace_);
 }
@@ -152,6 +158,7 @@ void CMotionViewDlg::Place(const QWidget& panel) {
 void CMotionViewDlg::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   sinceRepaint_.start();
+  sinceMonitor_.start();
   refresh_.start(kRefreshMs);
   Refresh();
 }
@@ -165,7 +172,10 @@ void CMotionViewDlg::hideEvent(QHideEvent* event) {
 void CMotionViewDlg::Refresh() {
   trace_.Trim();
   if (tabs_->currentWidget() == monitor_) {
-    monitor_->Refresh();
+    if (!sinceMonitor_.isValid() || sinceMonitor_.elapsed() >= kMonitorRefreshMs) {
+      sinceMonitor_.start();
+      monitor_->Refresh();
+    }
     return;
   }
   const bool changed = trace_.TraceRevision() != shownRevision_;

@@ -60,6 +60,7 @@ class CMotionViewDlg : public QWidget {
   CLineMonitor* monitor_;
   QTimer refresh_;
   QElapsedTimer sinceRepaint_;
+  QElapsedTimer sinceMonitor_;
   std::uint64_t shownRevision_ = 0;
   std::uint64_t repaints_ = 0;
   bool placed_ = false;

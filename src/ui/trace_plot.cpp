@@ -108,24 +108,28 @@ void DrawSteps(QPainter& p, const Mapping& m, const Ring<TracePoint>& points, do
   p.drawPath(target);
 }
 
+// A line through the readings with a dot on each; square dots, drawn in one go, cost
+// a fraction of round ones.
 void DrawReadings(QPainter& p, const Mapping& m, const Ring<TracePoint>& points) {
-  QPainterPath line;
-  bool started = false;
-  p.setPen(Qt::NoPen);
-  p.setBrush(kPositionColour);
+  QPolygonF line;
+  QVector<QRectF> dots;
   for (std::size_t i = 0; i < points.size(); ++i) {
     const TracePoint& pt = points[i];
     if (pt.event != TraceEvent::Reading) {
       continue;
     }
     const QPointF at(m.X(pt.time), m.YDegrees(pt.position));
-    started ? line.lineTo(at) : line.moveTo(at);
-    started = true;
-    p.drawEllipse(at, kDotRadius, kDotRadius);
+    line << at;
+    dots << QRectF(at.x() - kDotRadius, at.y() - kDotRadius, 2 * kDotRadius, 2 * kDotRadius);
   }
-  p.setBrush(Qt::NoBrush);
   p.setPen(QPen(kPositionColour, 1.5));
-  p.drawPath(line);
+  p.drawPolyline(line);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kPositionColour);
+  p.drawRects(dots);
+  p.restore();
 }
 
 void DrawStops(QPainter& p, const Mapping& m, const Ring<TracePoint>& points) {
