@@ -24,8 +24,9 @@ constexpr char kPortTitle[] = "dialog Com Port Configuration";
 class PanelE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    sim_ = std::make_unique<ChildProcess>(QM4SIM_PROGRAM,
-                                          std::vector<std::string>{"--tilt-deg", "100"});
+    // Pan starts at its CCW limit, so a go-to to 30 runs CW.
+    sim_ = std::make_unique<ChildProcess>(
+        QM4SIM_PROGRAM, std::vector<std::string>{"--pan-deg", "0", "--tilt-deg", "100"});
     ASSERT_TRUE(sim_->Started());
     const std::optional<std::string> first = sim_->ReadLine(10s);
     ASSERT_TRUE(first && first->rfind("device: ", 0) == 0) << first.value_or("(nothing)");
@@ -111,6 +112,22 @@ class PanelE2eTest : public ::testing::Test {
     return NAN;
   }
 
+  // Asks the simulator until the pan axis stands still.
+  bool PanComesToRest() {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      sim_->WriteLine("where");
+      for (std::optional<std::string> line; (line = sim_->ReadLine(5s));) {
+        if (line->rfind("axis node=1 ", 0) == 0) {
+          if (line->find("moving=0") != std::string::npos)
+            return true;
+          break;
+        }
+      }
+    }
+    return false;
+  }
+
   void StartPanel() {
     ASSERT_TRUE(WaitFor("window", kPortTitle));
     Do("key Return");
@@ -173,13 +190,46 @@ TEST_F(PanelE2eTest, GotoOnEachAxisEndsAtItsTarget) {
   EXPECT_NEAR(SimulatedDegrees(2), 80.0, 0.5);
 }
 
-TEST_F(PanelE2eTest, EscapeEndsThePanelWithNothingSent) {
+TEST_F(PanelE2eTest, EscapeOnAnIdlePanelEndsItWithNothingSent) {
   StartPanel();
-  Do("click 1042");
-  ASSERT_TRUE(SeeFrame("A>010"));
   Do("key Escape");
   EXPECT_EQ(panel_->Wait(20s), std::optional<int>(0));
+  sim_->WriteLine("where");  // its answer comes after any frame the panel had sent
+  EXPECT_EQ(NextFrame(2s), "(no frame)");
 }
+
+// Nothing may be left running with nothing to stop it: the panel stops both axes on
+// its way out, whichever way it is closed.
+struct ClosingCase {
+  const char* name;
+  std::vector<std::string> motion;  // driver commands that set an axis moving
+  std::string moving;               // the frame that shows it moves
+  std::string closing;              // how the operator closes the panel
+};
+
+class PanelClosingTest : public PanelE2eTest, public ::testing::WithParamInterface<ClosingCase> {};
+
+TEST_P(PanelClosingTest, StopsBothAxesBeforeTheProcessEnds) {
+  const ClosingCase& c = GetParam();
+  StartPanel();
+  for (const std::string& command : c.motion)
+    Do(command);
+  ASSERT_TRUE(SeeFrame(c.moving));
+  Do(c.closing);
+  ASSERT_TRUE(SeeFrame("Bs128"));
+  ASSERT_TRUE(SeeFrame("As128"));
+  EXPECT_EQ(panel_->Wait(20s), std::optional<int>(0));
+  EXPECT_TRUE(PanComesToRest()) << "the axis brakes to a stop";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PanelClosingTest,
+    ::testing::Values(
+        ClosingCase{"EscapeWhileJogging", {"click 1042"}, "A>010", "key Escape"},
+        ClosingCase{"CloseBoxWhileJogging", {"click 1042"}, "A>010", "close"},
+        ClosingCase{"EscapeDuringGoto", {"type 1057 300", "click 1060"}, "A>004", "key Escape"},
+        ClosingCase{"CloseBoxDuringGoto", {"type 1057 300", "click 1060"}, "A>004", "close"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PanelE2eTest, AboutBoxFromTheContextMenu) {
   StartPanel();
