@@ -77,7 +77,6 @@ CMotionViewDlg::CMotionViewDlg(PanelCore& core, QWidget* panel)
   layout->addWidget(tabs_);
   connect(tabs_, &QTabWidget::currentChanged, this, [this] {
     sinceMonitor_.invalidate();  // a tab just chosen shows what is new at once
-    shownRevision_ = 0;
     Refresh();
   });
   connect(&refresh_, &QTimer::timeout, this, [this] { Refresh(); });
@@ -158,7 +157,7 @@ void CMotionViewDlg::Place(const QWidget& panel) {
 void CMotionViewDlg::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   sinceRepaint_.start();
-  sinceMonitor_.start();
+  sinceMonitor_.invalidate();
   refresh_.start(kRefreshMs);
   Refresh();
 }
@@ -170,6 +169,9 @@ void CMotionViewDlg::hideEvent(QHideEvent* event) {
 }
 
 void CMotionViewDlg::Refresh() {
+  if (!isVisible()) {
+    return;
+  }
   trace_.Trim();
   if (tabs_->currentWidget() == monitor_) {
     if (!sinceMonitor_.isValid() || sinceMonitor_.elapsed() >= kMonitorRefreshMs) {

@@ -2,6 +2,7 @@
 // at start, fed by a real go-to against the simulated positioner, its line monitor,
 // and what it saves.
 #include <QAbstractButton>
+#include <QAbstractItemModelTester>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -123,6 +124,105 @@ TEST_F(MotionViewMenuTest, OpenedAgain_TheSameViewKeepsItsHistory) {
   EXPECT_EQ(first->trace().Frames().size(), 3u);  // the limits, then two readings
   EXPECT_EQ(first->trace().Axis(AxisId::Pan).points.size(), 2u);
 }
+
+TEST_F(MotionViewMenuTest, MonitorPausesWhileTheTraceGoesOnAndClears) {
+  panel->OpenMotionView();
+  CMotionViewDlg& view = *panel->MotionView();
+  view.tabs().setCurrentWidget(&view.monitor());
+  CLineMonitor& monitor = view.monitor();
+  Click(kPan.feedbackButton);
+  monitor.Refresh();
+  EXPECT_EQ(monitor.model().rowCount(), 2);
+  monitor.pauseButton().click();
+  Click(kPan.feedbackButton);
+  monitor.Refresh();
+  EXPECT_EQ(monitor.model().rowCount(), 2);     // held still...
+  EXPECT_EQ(view.trace().Frames().size(), 3u);  // ...while the trace goes on
+  monitor.pauseButton().click();
+  EXPECT_EQ(monitor.model().rowCount(), 3);
+  EXPECT_EQ(monitor.model().index(2, LineMonitorModel::kReply).data().toString(), "S507");
+  monitor.pauseButton().click();
+  monitor.clearButton().click();  // clearing a paused monitor leaves it live and empty
+  EXPECT_FALSE(monitor.model().Paused());
+  EXPECT_EQ(monitor.model().rowCount(), 0);
+  EXPECT_TRUE(view.trace().Frames().empty());
+  Click(kPan.feedbackButton);
+  monitor.Refresh();
+  EXPECT_EQ(monitor.model().rowCount(), 1);
+  EXPECT_EQ(port.written, "A?000AfAfAf");
+}
+
+// Collects Qt's warnings while it lives (the model tester reports through them).
+class QtWarnings {
+ public:
+  QtWarnings() {
+    seen_ = &warnings;
+    previous_ =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+          if (type != QtDebugMsg && type != QtInfoMsg)
+            seen_->push_back(text.toStdString());
+        });
+  }
+  ~QtWarnings() { qInstallMessageHandler(previous_); }
+  std::vector<std::string> warnings;
+
+ private:
+  static inline std::vector<std::string>* seen_ = nullptr;
+  QtMessageHandler previous_;
+};
+
+struct RowsCase {
+  const char* name;
+  int before;                     // frames recorded and shown first
+  int after;                      // frames recorded before the next refresh
+  bool clear;                     // the monitor cleared in between
+  std::vector<std::string> rows;  // what each row sent, oldest first
+};
+
+void PrintTo(const RowsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class MonitorRowsTest : public ::testing::TestWithParam<RowsCase> {};
+
+// Frames named by their number: "F0", "F1", ...; a ring of four.
+TEST_P(MonitorRowsTest, FollowTheTraceAsFramesComeAndGo) {
+  EnsureApplication();
+  QtWarnings qt;
+  MotionTrace trace(&std::chrono::steady_clock::now, 4);
+  LineMonitorModel model(trace);
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+  int next = 0;
+  const auto record = [&](int count) {
+    for (int i = 0; i < count; ++i, ++next) {
+      trace.OnFrameBegin();
+      for (char c : "F" + std::to_string(next))
+        trace.OnByteSent(static_cast<std::uint8_t>(c), true);
+      trace.OnFrameEnd();
+    }
+  };
+  record(GetParam().before);
+  model.Refresh();
+  if (GetParam().clear)
+    trace.ClearFrames();
+  record(GetParam().after);
+  model.Refresh();
+  std::vector<std::string> rows;
+  for (int row = 0; row < model.rowCount(); ++row)
+    rows.push_back(model.index(row, LineMonitorModel::kSent).data().toString().toStdString());
+  EXPECT_EQ(rows, GetParam().rows);
+  EXPECT_EQ(qt.warnings, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MonitorRowsTest,
+    ::testing::Values(RowsCase{"Appended", 2, 1, false, {"F0", "F1", "F2"}},
+                      RowsCase{"OldestDropped", 3, 3, false, {"F2", "F3", "F4", "F5"}},
+                      RowsCase{"AllReplaced", 2, 9, false, {"F7", "F8", "F9", "F10"}},
+                      RowsCase{"Cleared", 3, 0, true, {}},
+                      RowsCase{"ClearedThenMore", 3, 2, true, {"F3", "F4"}},
+                      RowsCase{"Nothing", 0, 0, false, {}}),
+    [](const ::testing::TestParamInfo<RowsCase>& info) { return info.param.name; });
 
 // The panel as `quillon --motion-view` starts it.
 TEST(MotionViewAtStartTest, OpensOnceThePanelShowsAndLeavesItTheKeyboard) {
