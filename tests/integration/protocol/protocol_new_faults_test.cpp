@@ -54,9 +54,8 @@ TEST_F(LateReplyTest, ReplyAfterTheTimeOut_TakenForTheNextEchoAndReportedAsWrong
 }
 
 // Feedback counts as the line delivers them, characters 1-3 of the reply exactly as
-// the worked conversion rows give them. Only rows with a quotient of zero or more:
-// the conversion of negative quotients is being mended elsewhere, and rows with
-// equal limits have no finite quotient.
+// the worked conversion rows give them; past the CCW limit the angle keeps its sign.
+// Rows with equal limits have no finite quotient and are left to the unit table.
 struct CountRow {
   const char* name;
   int ccwLimit;
@@ -99,7 +98,13 @@ INSTANTIATE_TEST_SUITE_P(WorkedRows, FeedbackCountTest,
                                            CountRow{"Count152", 100, 900, "152", "23.5"},
                                            CountRow{"Count155", 100, 900, "155", "25.0"},
                                            CountRow{"ReverseLimits507", 990, 25, "507", "180.0"},
-                                           CountRow{"ReverseLimitsAtCw", 990, 25, "025", "360.0"}),
+                                           CountRow{"ReverseLimitsAtCw", 990, 25, "025", "360.0"},
+                                           CountRow{"JustPastCcw", 25, 990, "024", "-0.5"},
+                                           CountRow{"PastCcw20", 25, 990, "020", "-2.0"},
+                                           CountRow{"CountZero", 25, 990, "000", "-9.5"},
+                                           CountRow{"LeadingSpace", 25, 990, " 12", "-5.0"},
+                                           CountRow{"NoDigits", 25, 990, "abc", "-9.5"},
+                                           CountRow{"MinusSign", 0, 480, "-03", "-2.5"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A node typed wrong meets silence, as on a real bus: nothing moves, and the
