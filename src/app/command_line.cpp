@@ -52,6 +52,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (arg == "--simulate") {
       line.simulate = true;
+    } else if (arg == "--motion-view") {
+      line.motionView = true;
     } else if (arg == "--version") {
       line.version = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -68,8 +70,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string UsageText(std::string_view program) {
   const std::string name(program.substr(program.find_last_of('/') + 1));
-  return "Usage: " + name + " [--com1 DEVICE] [--com2 DEVICE]\n" +  //
-         "       " + name + " --simulate\n" +                       //
+  return "Usage: " + name + " [--com1 DEVICE] [--com2 DEVICE] [--motion-view]\n" +  //
+         "       " + name + " --simulate [--motion-view]\n" +                       //
          "\n"
          "The QM-4 pan/tilt control panel. The port dialog offers COM1 and COM2.\n"
          "\n"
@@ -77,6 +79,8 @@ std::string UsageText(std::string_view program) {
          "  --com2 DEVICE   device opened for COM2 (default /dev/ttyS1)\n"
          "  --simulate      run a simulated positioner in the process; COM1 and COM2\n"
          "                  both open it\n"
+         "  --motion-view   open the motion view (traces and line monitor) beside the\n"
+         "                  panel at start\n"
          "  --version       print the version and exit\n"
          "  --help          print this help and exit\n";
 }

@@ -12,6 +12,7 @@ namespace quillon {
 struct CommandLine {
   std::map<std::string, std::string> devices;  // "COM1"/"COM2" -> device path
   bool simulate = false;
+  bool motionView = false;  // open the motion view beside the panel at start
   bool version = false;
   bool help = false;
   std::string error;  // set when the arguments cannot be used

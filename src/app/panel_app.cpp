@@ -35,6 +35,7 @@ int CPanelApp::InitInstance(const CommandLine& line) {
   port.SetDevices(devices);
   CPanelDlg panel(port);
   panel.SetSimulated(line.simulate);  // no one may mistake it for the positioner
+  panel.SetMotionViewAtStart(line.motionView);
   panel.DoModal();
   return 0;
 }

@@ -108,7 +108,7 @@ void TestDriver::Run(const QString& line) {
   const QString verb = line.section(' ', 0, 0);
   const QString arg = line.section(' ', 1, 1);
   const QString rest = line.section(' ', 2);
-  if (verb == "window" || verb == "get" || verb == "focus") {
+  if (verb == "window" || verb == "windows" || verb == "get" || verb == "focus") {
     Reply(Query(verb, arg));
     return;
   }
@@ -124,6 +124,15 @@ QString TestDriver::Query(const QString& verb, const QString& arg) {
       return "ok box " + box->windowTitle() + "|" + Escaped(box->text());
     }
     return "ok dialog " + top->windowTitle();
+  }
+  if (verb == "windows") {
+    QStringList titles;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible())
+        titles << w->windowTitle();
+    }
+    titles.sort();
+    return "ok " + titles.join('|');
   }
   if (verb == "focus") {
     // The window's own focus widget: offscreen, a window is not always re-activated

@@ -13,6 +13,7 @@ namespace quillon {
 // input and answers one line on standard output ("ok ..." or "error ...").
 //
 //   window            the topmost window: "dialog <title>" or "box <title>|<text>"
+//   windows           the titles of every window on screen, sorted, joined by "|"
 //   get ID            a control's state: its text, "checked"/"clear", or a bar position
 //   focus             the identifier of the control with the keyboard focus
 //   click ID          a left click in the middle of the control

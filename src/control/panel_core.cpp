@@ -1,5 +1,6 @@
 #include "control/panel_core.h"
 
+#include "control/panel_observer.h"
 #include "protocol/protocol.h"
 
 namespace quillon {
@@ -23,8 +24,17 @@ PanelCore::PanelCore(SerialPort& port, PanelHost& host)
 
 void PanelCore::LineGate::ShowMessage(const std::string& text) {
   if (!state_.link.lineLost) {
+    if (state_.observer != nullptr) {
+      state_.observer->OnMessage(text);
+    }
     host_.ShowMessage(text);
   }
+}
+
+void PanelCore::SetObserver(PanelObserver* observer) {
+  state_.observer = observer;
+  state_.link.SetLineObserver(observer);
+  gotoSeen_ = {};  // a go-to already running is told at the next operation's end
 }
 
 bool PanelCore::OpenPort(const std::string& portName, std::uint32_t baudRate, int echoEnabled) {
@@ -96,6 +106,7 @@ void PanelCore::EndOperation() {
   if (state_.link.lineLost && !lossHandled_) {
     OnLineLost();
   }
+  ObserveGotos();
   if (waitCursorShown_) {
     waitCursorShown_ = false;
     host_.EndWaitCursor();
@@ -118,6 +129,26 @@ void PanelCore::OnLineLost() {
     }
   }
   host_.UpdateData(false);
+}
+
+// A go-to starts, changes its target (Enter with a new one) or ends on many paths;
+// comparing after each operation tells them all.
+void PanelCore::ObserveGotos() {
+  PanelObserver* observer = state_.observer;
+  if (observer == nullptr) {
+    return;
+  }
+  for (AxisId axis : kAxes) {
+    const AxisState& a = state_.Axis(axis);
+    GotoSeen& seen = gotoSeen_[axis == AxisId::Pan ? 0 : 1];
+    const GotoSeen now{a.gotoTimerSlot > 0, a.gotoTarget};
+    if (now.running && (!seen.running || seen.target != now.target)) {
+      observer->OnGotoTarget(axis, now.target);
+    } else if (!now.running && seen.running) {
+      observer->OnGotoEnded(axis);
+    }
+    seen = now;
+  }
 }
 
 // It may be another controller behind the same name: its limits are asked again.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -70,6 +71,10 @@ class PanelCore {
 
   bool Busy() const { return depth_ > 0; }
 
+  // Whoever watches the panel from now on (null: nobody). It is told what happens
+  // and may not call back, so the panel's behaviour and its bytes stay the same.
+  void SetObserver(PanelObserver* observer);
+
  private:
   // Marks a panel operation under way for as long as it runs, nested ones included;
   // the outermost one's end takes down its wait cursor and deals with a lost line.
@@ -115,6 +120,7 @@ class PanelCore {
   void EndOperation();
   void OnLineLost();
   void OnLineBack();
+  void ObserveGotos();
 
   SerialPort& port_;
   LineGate host_;
@@ -123,6 +129,12 @@ class PanelCore {
   bool waitCursorShown_ = false;
   bool lossHandled_ = false;
   bool stopWhenBack_ = false;
+  // The go-to of each axis as last told to the observer: running, and its target.
+  struct GotoSeen {
+    bool running = false;
+    int target = 0;
+  };
+  std::array<GotoSeen, 2> gotoSeen_{};
 };
 
 }  // namespace quillon

@@ -10,6 +10,8 @@ namespace quillon {
 
 enum class AxisId { Pan, Tilt };
 
+class PanelObserver;
+
 inline constexpr std::array<AxisId, 2> kAxes{AxisId::Pan, AxisId::Tilt};
 
 // Control identifiers of one axis in the main panel's template.
@@ -131,6 +133,8 @@ struct PanelState {
   LimitsReply limitsReply;
   std::string lastCommandText;
   int feedbackEnabled = 0;
+  // Whoever watches the panel (the motion view); null when nobody does.
+  PanelObserver* observer = nullptr;
 
   AxisState& Axis(AxisId id) { return id == AxisId::Pan ? pan : tilt; }
   const AxisState& Axis(AxisId id) const { return id == AxisId::Pan ? pan : tilt; }

@@ -75,6 +75,7 @@ bool SerialLink::OpenPort(const std::string& portName, std::uint32_t baudRate, i
 
 void SerialLink::SendByte(std::uint8_t b) {
   if (lineLost) {
+    Sent(b, false);
     host_.Beep();
     return;
   }
@@ -85,12 +86,15 @@ void SerialLink::SendByte(std::uint8_t b) {
     sleep_(kNoEchoPause);
   }
   if (linkOk == 0 && !wholeFrame_) {
+    Sent(b, false);
     host_.Beep();
     return;
   }
   // The echo of a failed frame will not come: waiting 2 s for each would hold a stop.
   const bool awaitEcho = echoEnabled != 0 && linkOk != 0;
-  if (!port_.WriteByte(b)) {
+  const bool written = port_.WriteByte(b);
+  Sent(b, written);
+  if (!written) {
     if (LostNow()) {
       return;
     }
@@ -100,7 +104,9 @@ void SerialLink::SendByte(std::uint8_t b) {
     unawaitedEchoes_ += echoEnabled != 0 ? 1 : 0;
     return;
   }
+  readingEcho_ = true;
   ReceiveByte();
+  readingEcho_ = false;
   if (lineLost) {
     return;
   }
@@ -130,9 +136,12 @@ void SerialLink::ReceiveByte() {
   bytesRead = count;
   if (!ok) {
     bytesRead = 0;
-    if (!LostNow()) {
-      host_.ShowMessage(kReadFailedMessage);
-    }
+  }
+  if (lineObserver_ != nullptr) {
+    lineObserver_->OnByteRead(lastByte, bytesRead == 1, readingEcho_);
+  }
+  if (!ok && !LostNow()) {
+    host_.ShowMessage(kReadFailedMessage);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "link/line_observer.h"
 #include "link/link_host.h"
 #include "link/serial_port.h"
 
@@ -51,6 +52,9 @@ class SerialLink {
   // wait cursor from there).
   void SetExchangeObserver(std::function<void()> observer) { onExchange_ = std::move(observer); }
 
+  // Told of every byte sent and read while set; null when nobody watches the line.
+  void SetLineObserver(LineObserver* observer) { lineObserver_ = observer; }
+
   // Tests replace the plain sleep to observe the pause without waiting for it.
   void SetSleeper(Sleeper sleeper) { sleep_ = std::move(sleeper); }
 
@@ -77,11 +81,18 @@ class SerialLink {
       onExchange_();
     }
   }
+  void Sent(std::uint8_t b, bool written) {
+    if (lineObserver_ != nullptr) {
+      lineObserver_->OnByteSent(b, written);
+    }
+  }
 
   SerialPort& port_;
   LinkHost& host_;
   Sleeper sleep_;
   std::function<void()> onExchange_;
+  LineObserver* lineObserver_ = nullptr;
+  bool readingEcho_ = false;
   bool wholeFrame_ = false;
   std::size_t unawaitedEchoes_ = 0;
 };

@@ -2,6 +2,7 @@
 #include <array>
 #include <chrono>
 
+#include "control/panel_observer.h"
 #include "protocol/frames.h"
 #include "protocol/protocol.h"
 
@@ -91,6 +92,7 @@ bool CheckLimitsReply(const LimitsReply& reply) {
 
 void QueryLimits(PanelState& state, PanelHost& host, int node) {
   WaitCursor wait(host);
+  ObservedFrame frame(state);
   SerialLink& link = state.link;
   SendRequest(link, node);
   if (link.echoEnabled == 0) {

@@ -1,3 +1,4 @@
+#include "control/panel_observer.h"
 #include "protocol/frames.h"
 #include "protocol/protocol.h"
 
@@ -35,6 +36,14 @@ void SendField(PanelState& state, int value) {
   state.lastCommandText.append(field.begin(), field.end());
 }
 
+// What a jog commands, as the motion view plots it: + CW, - CCW.
+int SignedSpeed(const AxisState& a) {
+  if (a.direction == 1) {
+    return -a.speedStep;
+  }
+  return a.direction == 2 ? a.speedStep : 0;
+}
+
 // A stop ends the axis's go-to as well: a go-to left armed behind a stop would
 // drive the axis again later without the operator asking.
 void EndGoto(PanelState& state, PanelHost& host, AxisState& a) {
@@ -56,6 +65,7 @@ void SendStop(PanelState& state, PanelHost& host, AxisId axis) {
   }
   state.lastCommandText.clear();
   {
+    ObservedFrame frame(state);
     // Every stop stops: a missing echo does not hold back the rest of its frame.
     SerialLink::WholeFrame whole(state.link);
     if (NodeInRange(a.node)) {
@@ -69,6 +79,9 @@ void SendStop(PanelState& state, PanelHost& host, AxisId axis) {
   }
   if (NodeInRange(a.node) && !state.link.lineLost) {
     a.motionSent = false;
+  }
+  if (state.observer != nullptr && !state.link.lineLost) {
+    state.observer->OnStopSent(axis);
   }
   host.UpdateData(false);
   if (state.feedbackEnabled == 1 && state.link.linkOk == 1) {
@@ -89,14 +102,20 @@ void SendJog(PanelState& state, PanelHost& host, AxisId axis) {
   }
   if (state.link.linkOk == 1 && !state.link.lineLost) {
     a.motionSent = true;  // even a frame cut short by a lost echo may have been obeyed
+    if (state.observer != nullptr) {
+      state.observer->OnJogSent(axis, SignedSpeed(a));
+    }
   }
-  SendAddress(state, a.node);
-  if (a.direction == 1) {
-    SendCharacter(state, kCmdJogCcw);
-  } else if (a.direction == 2) {
-    SendCharacter(state, kCmdJogCw);
+  {
+    ObservedFrame frame(state);
+    SendAddress(state, a.node);
+    if (a.direction == 1) {
+      SendCharacter(state, kCmdJogCcw);
+    } else if (a.direction == 2) {
+      SendCharacter(state, kCmdJogCw);
+    }
+    SendField(state, a.speedStep);
   }
-  SendField(state, a.speedStep);
   host.UpdateData(false);
 }
 

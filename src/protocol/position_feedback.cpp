@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "control/panel_observer.h"
 #include "protocol/frames.h"
 #include "protocol/protocol.h"
 #include "protocol/text_format.h"
@@ -48,6 +49,9 @@ void TakeLimits(PanelState& state, PanelHost& host, AxisState& a) {
   a.cwLimitText = state.limitsReply.fieldText[1];
   host.UpdateData(false);
   a.limitsKnown = 1;
+  if (state.observer != nullptr) {
+    state.observer->OnLimits(a.axis, a.ccwLimit(), a.cwLimit());
+  }
 }
 
 void SendRequest(PanelState& state, const AxisState& a) {
@@ -112,6 +116,7 @@ bool ReadPositionFeedback(PanelState& state, PanelHost& host, AxisId axis) {
   if (a.limitsKnown == 0) {
     TakeLimits(state, host, a);
   }
+  ObservedFrame frame(state);
   SendRequest(state, a);
   ReadReply(state, host, a);
   a.positionText.clear();
@@ -123,6 +128,9 @@ bool ReadPositionFeedback(PanelState& state, PanelHost& host, AxisId axis) {
   }
   a.position = CountsToDegrees(a.rawFeedbackText, a.cwLimit(), a.ccwLimit());
   a.positionText = FormatFixed(a.position, 0, 1);
+  if (state.observer != nullptr) {
+    state.observer->OnReading(axis, a.position);
+  }
   host.UpdateData(false);
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include "ui/artwork.h"
 #include "ui/com_port_dlg.h"
+#include "ui/motion_view_dlg.h"
 #include "ui/panel_exchange.h"
 #include "ui/speed_scroll_bar.h"
 
@@ -36,6 +37,13 @@ CPanelDlg::~CPanelDlg() {
   OnDestroy();
 }
 
+void CPanelDlg::OpenMotionView(bool activate) {
+  if (!motionView_) {
+    motionView_ = std::make_unique<CMotionViewDlg>(core_, this);
+  }
+  motionView_->ShowBeside(*this, activate);
+}
+
 int CPanelDlg::DoModal() {
   OnInitDialog();
   return exec();
@@ -53,6 +61,10 @@ bool CPanelDlg::OnInitDialog() {
   Control(kPanTraits.controls.node)->setFocus(Qt::OtherFocusReason);
   running_ = true;
   lineWatch_.start(kLineWatchPeriodMs);
+  if (motionViewAtStart_) {
+    // Once the panel shows, so the view finds it in its place and leaves it the keyboard.
+    QTimer::singleShot(0, this, [this] { OpenMotionView(false); });
+  }
   return true;
 }
 

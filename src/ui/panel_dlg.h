@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 
 namespace quillon {
 
+class CMotionViewDlg;
 class SpeedScrollBar;
 
 // Command identifiers of the panel's window menu.
@@ -25,6 +27,9 @@ inline constexpr unsigned kIdmAboutBox = 0x0010;
 inline constexpr unsigned kScMinimize = 0xF020;
 inline constexpr unsigned kScClose = 0xF060;
 inline constexpr const char* kAboutMenuText = "&About Quillon...";
+// Outside 16 to 31, which all mean the About box.
+inline constexpr unsigned kIdmMotionView = 0x0020;
+inline constexpr const char* kMotionViewMenuText = "&Motion View...";
 
 // The control panel: one modal dialog for the whole run. It shows PanelState and
 // routes every control event to the PanelCore operation that handles it; the
@@ -48,6 +53,12 @@ class CPanelDlg : public QDialog, public PanelHost {
   // network clients connected (a count below 0: no service), a line that is lost.
   void SetSimulated(bool simulated);
   void SetClientCount(int clients);
+
+  // The motion view beside the panel: opened from the window menu, or once the panel
+  // shows when asked for at start. It watches the core; it never sends a byte.
+  void SetMotionViewAtStart(bool open) { motionViewAtStart_ = open; }
+  void OpenMotionView(bool activate = true);
+  CMotionViewDlg* MotionView() const { return motionView_.get(); }
 
   // PanelHost. Once the panel runs, a message never waits: its box is window-modal
   // and opens without holding up the operation, so the ticks keep steering a go-to.
@@ -106,6 +117,9 @@ class CPanelDlg : public QDialog, public PanelHost {
   std::vector<QPointer<QMessageBox>> boxes_;
   int waitDepth_ = 0;
   bool waitCursorOn_ = false;
+  // After core_: the view stops watching the core before the core goes.
+  std::unique_ptr<CMotionViewDlg> motionView_;
+  bool motionViewAtStart_ = false;
 };
 
 }  // namespace quillon

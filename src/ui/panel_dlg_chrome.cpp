@@ -37,6 +37,8 @@ void CPanelDlg::BuildSystemMenu() {
   systemMenu_.clear();
   systemMenu_.addAction(QString::fromUtf8(kMinimizeMenuText))->setData(kScMinimize);
   systemMenu_.addAction(QString::fromUtf8(kCloseMenuText))->setData(kScClose);
+  systemMenu_.addSeparator();
+  systemMenu_.addAction(QString::fromUtf8(kMotionViewMenuText))->setData(kIdmMotionView);
   const QString about = QString::fromUtf8(kAboutMenuText);
   if (!about.isEmpty()) {
     systemMenu_.addSeparator();
@@ -68,6 +70,9 @@ void CPanelDlg::OnSysCommand(unsigned id, long /*lParam*/) {
     return;
   }
   switch (command) {
+    case kIdmMotionView:
+      OpenMotionView();
+      break;
     case kScClose:
       reject();  // like Cancel: no exchange, nothing sent
       break;

@@ -71,6 +71,28 @@ INSTANTIATE_TEST_SUITE_P(
                                 true}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
 
+struct MotionViewCase {
+  std::vector<std::string> args;
+  bool motionView;
+  bool simulate;
+};
+
+class MotionViewOptionTest : public ::testing::TestWithParam<MotionViewCase> {};
+
+TEST_P(MotionViewOptionTest, AsksForTheViewAtStartBesideAnyOtherChoice) {
+  const CommandLine line = ParseCommandLine(GetParam().args);
+  EXPECT_EQ(line.error, "");
+  EXPECT_EQ(line.motionView, GetParam().motionView);
+  EXPECT_EQ(line.simulate, GetParam().simulate);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MotionViewOptionTest,
+    ::testing::Values(MotionViewCase{{}, false, false},
+                      MotionViewCase{{"--motion-view"}, true, false},
+                      MotionViewCase{{"--simulate", "--motion-view"}, true, true},
+                      MotionViewCase{{"--motion-view", "--com1", "/dev/ttyUSB0"}, true, false}));
+
 TEST(VersionTextTest, NamesTheProgramAndItsVersion) {
   EXPECT_EQ(VersionText(), "quillon 1.0.0.1");
 }
@@ -78,7 +100,8 @@ TEST(VersionTextTest, NamesTheProgramAndItsVersion) {
 TEST(UsageTextTest, UsesTheProgramsFileName) {
   const std::string usage = UsageText("/usr/local/bin/quillon");
   EXPECT_EQ(usage.rfind("Usage: quillon [--com1 DEVICE]", 0), 0u) << usage;
-  for (const char* option : {"--com1", "--com2", "--simulate", "--version", "--help"}) {
+  for (const char* option :
+       {"--com1", "--com2", "--simulate", "--motion-view", "--version", "--help"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

@@ -1,17 +1,24 @@
-// Renders the port dialog, the panel and the About box offscreen into PNG files,
-// each under a plain caption bar, for the documentation.
+// Renders the port dialog, the panel, the About box and the motion view offscreen into
+// PNG files, each under a plain caption bar, for the documentation.
 #include <QApplication>
 #include <QDir>
 #include <QFont>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <cstdio>
 
+#include "link/posix_serial_port.h"
+#include "sim/positioner.h"
 #include "support/fake_controller.h"
 #include "support/fake_serial_port.h"
 #include "ui/about_dlg.h"
 #include "ui/com_port_dlg.h"
+#include "ui/line_monitor.h"
 #include "ui/modal_responder.h"
+#include "ui/motion_view_dlg.h"
 #include "ui/panel_dlg.h"
 
 namespace {
@@ -42,6 +49,69 @@ bool Save(QWidget& window, const QString& path) {
   return saved;
 }
 
+void SetText(quillon::CPanelDlg& panel, int id, const char* text) {
+  dynamic_cast<QLineEdit*>(panel.Control(id))->setText(QString::fromUtf8(text));
+}
+
+// A real go-to of both axes against the simulated positioner, watched by the motion
+// view; then the view's two tabs.
+bool SaveMotionView(const QDir& out) {
+  using namespace std::chrono_literals;
+  qm4sim::Options options;
+  options.axes[0].initialDegrees = 40.0;
+  options.axes[1].initialDegrees = 200.0;
+  qm4sim::Positioner sim(options);
+  std::string error;
+  if (!sim.Start(&error)) {
+    std::printf("FAILED to start the simulator: %s\n", error.c_str());
+    return false;
+  }
+  quillon::PosixSerialPort port;
+  port.SetDevices({{"COM1", sim.DevicePath()}, {"COM2", sim.DevicePath()}});
+  quillon::CPanelDlg panel(port);
+  panel.OnInitDialog();
+  panel.show();
+  panel.OpenMotionView();
+  quillon::CMotionViewDlg& view = *panel.MotionView();
+  view.resize(980, 640);
+  const quillon::AxisControlIds& pan = quillon::kPanTraits.controls;
+  const quillon::AxisControlIds& tilt = quillon::kTiltTraits.controls;
+  const quillon::PanelState& state = panel.core().state();
+  const auto go = [&](const quillon::AxisControlIds& axis) {
+    dynamic_cast<QAbstractButton*>(panel.Control(axis.gotoGo))->click();
+  };
+  const auto ended = [&] {
+    return quillon::testing::WaitUntil(
+        [&] { return state.pan.gotoMode == 0 && state.tilt.gotoMode == 0; }, 60s);
+  };
+  const auto pause = [](std::chrono::milliseconds time) {
+    quillon::testing::WaitUntil([] { return false; }, time);
+  };
+  // A brisk pan go-to and a tilt one, then pan back with a gentler tuning.
+  SetText(panel, pan.gotoTarget, "120");
+  SetText(panel, pan.gain, "5");
+  SetText(panel, pan.maxSpeed, "12");
+  SetText(panel, tilt.gotoTarget, "170");
+  go(pan);
+  pause(1500ms);
+  go(tilt);
+  bool done = ended();
+  pause(1500ms);
+  SetText(panel, pan.gotoTarget, "70");
+  SetText(panel, pan.gain, "2");
+  SetText(panel, pan.accel, "2");
+  SetText(panel, pan.decel, "2");
+  go(pan);
+  done = ended() && done;
+  pause(1500ms);
+  bool ok = done && Save(view, out.filePath(QStringLiteral("motion-view.png")));
+  view.tabs().setCurrentWidget(&view.monitor());
+  QApplication::processEvents();
+  view.monitor().table().scrollToBottom();
+  ok = Save(view, out.filePath(QStringLiteral("line-monitor.png"))) && ok;
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,5 +138,6 @@ int main(int argc, char** argv) {
 
   quillon::CAboutDlg about;
   ok = Save(about, out.filePath(QStringLiteral("about.png"))) && ok;
+  ok = SaveMotionView(out) && ok;
   return ok ? 0 : 1;
 }

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+
+#include "control/panel_core.h"
+#include "trace/motion_trace.h"
+
+class QPushButton;
+class QTabWidget;
+
+namespace quillon {
+
+class AxisDial;
+class CLineMonitor;
+class TracePlot;
+
+inline constexpr const char* kMotionViewTitle = "Motion View";
+
+// The motion view: a window of its own beside the panel, not modal. One tab shows each
+// axis over the last minute and its dial, the other the line monitor. It watches the
+// panel's core as its observer from construction to destruction and only draws what
+// the panel reads: it never sends a byte.
+class CMotionViewDlg : public QWidget {
+ public:
+  CMotionViewDlg(PanelCore& core, QWidget* panel);
+  ~CMotionViewDlg() override;
+
+  // Shows the window beside `panel` (on the right when the screen has room, else on
+  // the left) the first time, where it was left afterwards; `activate` gives it the
+  // keyboard.
+  void ShowBeside(const QWidget& panel, bool activate);
+
+  const MotionTrace& trace() const { return trace_; }
+  CLineMonitor& monitor() { return *monitor_; }
+  QTabWidget& tabs() { return *tabs_; }
+  QPushButton& saveTracesButton() { return *saveTraces_; }
+  // Repaints so far, for the measurements of what the view costs.
+  std::uint64_t Repaints() const { return repaints_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  QWidget* BuildMotionTab();
+  void Place(const QWidget& panel);
+  void Refresh();
+  void OnSaveTraces();
+
+  PanelCore& core_;
+  MotionTrace trace_;
+  QTabWidget* tabs_;
+  std::array<TracePlot*, 2> plots_{};
+  std::array<AxisDial*, 2> dials_{};
+  QPushButton* saveTraces_ = nullptr;
+  CLineMonitor* monitor_;
+  QTimer refresh_;
+  QElapsedTimer sinceRepaint_;
+  QElapsedTimer sinceMonitor_;
+  std::uint64_t shownRevision_ = 0;
+  std::uint64_t repaints_ = 0;
+  bool placed_ = false;
+};
+
+}  // namespace quillon
