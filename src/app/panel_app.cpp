@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "app/remote_service.h"
 #include "app/test_driver.h"
+#include "app/window_hands.h"
 #include "link/posix_serial_port.h"
 #include "sim/positioner.h"
 #include "ui/artwork.h"
@@ -33,7 +35,26 @@ int CPanelApp::InitInstance(const CommandLine& line) {
   }
   port.SetDevices(devices);
   CPanelDlg panel(port);
-  panel.DoModal();
+  WindowHands hands(panel);
+  std::unique_ptr<RemoteService> service;
+  if (line.listen) {
+    // Bound before the window opens, so a taken port is said at once; clients wait in
+    // the backlog until the panel is up.
+    service = std::make_unique<RemoteService>(hands, line);
+    std::string error;
+    if (!service->Listen(*line.listen, &error)) {
+      std::fprintf(stderr, "quillon: %s\n", error.c_str());
+      return 1;
+    }
+    service->server().PauseAccepting();
+    std::fprintf(stderr, "quillon: serving the rotctld protocol on %s\n",
+                 service->Served().c_str());
+  }
+  panel.OnInitDialog();
+  if (service) {
+    service->server().ResumeAccepting();
+  }
+  panel.exec();
   return 0;
 }
 
