@@ -18,6 +18,7 @@ class CommandRunner {
   // False while the panel is inside an operation (a box it raised is open): the
   // command must wait, or its frames would interleave with that operation's.
   virtual bool Ready() = 0;
+  // Only commands the parser accepted come here; its refusals are answered as they are.
   virtual Reply Execute(const Command& command) = 0;
 };
 

@@ -9,6 +9,9 @@ namespace {
 
 // Qt stops taking a client's bytes from the kernel past this, so TCP holds a flood back.
 constexpr qint64 kReadBufferBytes = 4096;
+// The kernel's share of a client's unread answers; answers are lines of a few
+// hundred bytes at most, so this bounds the output without slowing anyone.
+constexpr int kSendBufferBytes = 16384;
 
 std::string_view View(const QByteArray& bytes, qsizetype length) {
   return {bytes.constData(), static_cast<std::size_t>(length)};
@@ -50,6 +53,7 @@ void RotctlServer::OnNewConnection() {
     socket->setReadBufferSize(kReadBufferBytes);
     // Answers are whole lines written at once; Nagle would hold a second one back.
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
     clients_[id].socket = socket;
     QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, id] { Drain(id); });
     // Queued, so that a client is never forgotten while a caller still holds it.
@@ -131,7 +135,9 @@ void RotctlServer::RunNext() {
   const Pending item = std::move(queue_.front());
   queue_.pop_front();
   std::string response;
-  if (!item.command.Is(Verb::Quit)) {
+  if (item.command.status != Status::kOk) {
+    response = WriteResponse(item.command, {item.command.status, {}});
+  } else if (!item.command.Is(Verb::Quit)) {
     running_ = true;
     response = WriteResponse(item.command, runner_.Execute(item.command));
     running_ = false;
