@@ -4,10 +4,33 @@
 
 namespace quillon {
 
-PanelCore::PanelCore(SerialPort& port, PanelHost& host) : host_(host), state_(port, host) {}
+namespace {
+
+constexpr char kUnknownLimit[] = "???";
+
+}  // namespace
+
+PanelCore::PanelCore(SerialPort& port, PanelHost& host)
+    : port_(port), host_(host, state_), state_(port, host_) {
+  // The wait cursor shows from an operation's first byte on the line until it returns.
+  state_.link.SetExchangeObserver([this] {
+    if (!waitCursorShown_) {
+      waitCursorShown_ = true;
+      host_.BeginWaitCursor();
+    }
+  });
+}
+
+void PanelCore::LineGate::ShowMessage(const std::string& text) {
+  if (!state_.link.lineLost) {
+    host_.ShowMessage(text);
+  }
+}
 
 bool PanelCore::OpenPort(const std::string& portName, std::uint32_t baudRate, int echoEnabled) {
   Operation op(*this);
+  lossHandled_ = false;
+  stopWhenBack_ = false;
   return state_.link.OpenPort(portName, baudRate, echoEnabled);
 }
 
@@ -43,6 +66,74 @@ void PanelCore::OnDestroy() {
   }
   for (AxisId axis : kAxes) {
     host_.KillTimer(state_.Axis(axis).gotoTimerSlot);
+  }
+}
+
+bool PanelCore::AnyAxisMoving() const {
+  return state_.pan.motionSent || state_.tilt.motionSent;
+}
+
+void PanelCore::StopIfMoving() {
+  if (!LineLost() && AnyAxisMoving()) {
+    StopBothAxes();
+  }
+}
+
+void PanelCore::WatchLine() {
+  if (Busy()) {
+    return;  // the operation under way meets a lost device itself
+  }
+  Operation op(*this);
+  SerialLink& link = state_.link;
+  if (!link.lineLost) {
+    link.NoticeLineLoss();
+  } else if (link.Reconnect()) {
+    OnLineBack();
+  }
+}
+
+void PanelCore::EndOperation() {
+  if (state_.link.lineLost && !lossHandled_) {
+    OnLineLost();
+  }
+  if (waitCursorShown_) {
+    waitCursorShown_ = false;
+    host_.EndWaitCursor();
+  }
+}
+
+// Nothing can reach the controllers now: every timer use ends, so no tick polls or
+// steers a line that is not there, and no go-to is left to resume when it comes back.
+void PanelCore::OnLineLost() {
+  lossHandled_ = true;
+  stopWhenBack_ = AnyAxisMoving();
+  for (AxisId axis : kAxes) {
+    AxisState& a = state_.Axis(axis);
+    DisarmTimerUse(state_, host_, a.feedbackTimerSlot, Traits(axis).stoppedFeedbackSlot);
+    if (a.gotoTimerSlot > 0) {
+      DisarmTimerUse(state_, host_, a.gotoTimerSlot, kGotoStoppedSlot);
+    }
+    if (a.gotoMode == 1) {
+      a.gotoMode = 0;
+    }
+  }
+  host_.UpdateData(false);
+}
+
+// It may be another controller behind the same name: its limits are asked again.
+// An axis that was moving when the line went has run on unwatched; it is stopped.
+void PanelCore::OnLineBack() {
+  lossHandled_ = false;
+  for (AxisId axis : kAxes) {
+    AxisState& a = state_.Axis(axis);
+    a.limitsKnown = 0;
+    a.ccwLimitText = kUnknownLimit;
+    a.cwLimitText = kUnknownLimit;
+  }
+  host_.UpdateData(false);
+  if (stopWhenBack_) {
+    stopWhenBack_ = false;
+    quillon::StopBothAxes(state_, host_);
   }
 }
 

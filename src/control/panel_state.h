@@ -109,6 +109,9 @@ struct AxisState {
   int feedbackTimerSlot;
   int limitsKnown = 0;
   std::array<std::int32_t, 4> limits{};
+  // The last frame offered to this axis's controller was a jog, not a stop: the
+  // axis may be moving, and closing the panel must stop it first.
+  bool motionSent = false;
   // The scroll range and its divisors hold their start-up values from construction
   // on, so that no step is ever computed with a zero divisor.
   int speedMin = 1;

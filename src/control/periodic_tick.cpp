@@ -41,7 +41,7 @@ void PanelCore::OnTick(unsigned id) {
     }
     if (state_.link.linkOk != 0) {
       if (!quillon::ReadPositionFeedback(state_, host_, axis) && gotoRunning) {
-        StopGoto(axis);  // never step on a stale position
+        StopGotoBlind(axis);  // never step on a stale position
       }
     } else {
       StopGoto(axis);
@@ -89,6 +89,14 @@ void PanelCore::StartGoto(AxisId axis) {
   a.gotoMode = 0;
   a.gotoTarget = TruncatedDegrees(a.position);
   host_.UpdateData(false);
+}
+
+// A controller whose answers are lost may still hear the line: its stop goes out
+// whole at once, without waiting on echoes that will not come.
+void PanelCore::StopGotoBlind(AxisId axis) {
+  state_.link.linkOk = 0;
+  StopGoto(axis);
+  state_.link.linkOk = 1;
 }
 
 void PanelCore::StopGoto(AxisId axis) {

@@ -14,6 +14,10 @@ class LinkHost {
 
   // Signals the operator instead of writing to a failed line.
   virtual void Beep() = 0;
+
+  // The device behind the port went away, or came back (the window's caption says
+  // which).
+  virtual void LineStateChanged() {}
 };
 
 }  // namespace quillon

@@ -1,15 +1,21 @@
 #include "link/posix_serial_port.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "link/termios_settings.h"
 
@@ -20,49 +26,116 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::int64_t kMaxPollMs = 1'000'000;
 
-// Exclusive for blocking I/O: TIOCEXCL keeps out other users but not root, so the
-// flock (per open file description) is what makes a second open fail.
-bool MakeExclusive(int fd) {
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    return false;
-  }
-  if (ioctl(fd, TIOCEXCL) != 0) {
-    return false;
-  }
-  return flock(fd, LOCK_EX | LOCK_NB) == 0;
+constexpr char kNoDevice[] =
+    "no such device (is the adapter plugged in? To try the panel without a positioner, "
+    "start it with --simulate)";
+constexpr char kPermission[] =
+    "permission denied: add yourself to the dialout group (sudo usermod -aG dialout $USER, "
+    "then log in again)";
+constexpr char kHeld[] = "held by another program";
+constexpr char kNoAnswer[] = "the device does not answer (no serial hardware behind it?)";
+constexpr char kNotSerial[] = "not a serial device";
+
+int MillisecondsLeft(SteadyClock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+  return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, kMaxPollMs));
 }
 
-// Waits for input until `deadline`; false on a hang-up or error without data.
-bool WaitReadable(int fd, SteadyClock::time_point deadline, bool& readable) {
-  readable = false;
+// Errors that mean the device itself went away, not that one call failed.
+bool DeviceVanished(int error) {
+  return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE || error == EBADF;
+}
+
+enum class Wait { kReady, kTimedOut, kHungUp };
+
+// Waits for `events` until `deadline`, retrying on EINTR and on early wake-ups, so
+// neither a signal nor a clock jump changes how long it waits.
+Wait WaitFor(int fd, short events, SteadyClock::time_point deadline) {
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
-    pollfd pfd{fd, POLLIN, 0};
-    const int ready =
-        poll(&pfd, 1, static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, kMaxPollMs)));
+    pollfd pfd{fd, events, 0};
+    const int ready = poll(&pfd, 1, MillisecondsLeft(deadline));
     if (ready < 0 && errno == EINTR) {
       continue;
     }
     if (ready < 0) {
-      return false;
+      return Wait::kHungUp;
     }
     if (ready == 0) {
-      // Checked against the clock, not poll's own count, so an early wake-up waits on.
       if (SteadyClock::now() < deadline) {
         continue;
       }
-      return true;
+      return Wait::kTimedOut;
     }
-    if ((pfd.revents & POLLIN) != 0) {
-      readable = true;
-      return true;
+    if ((pfd.revents & events) != 0) {
+      return Wait::kReady;
     }
-    return false;  // POLLHUP, POLLERR or POLLNVAL without data
+    return Wait::kHungUp;  // POLLHUP, POLLERR or POLLNVAL without what we wait for
+  }
+}
+
+// The pid that holds an flock on the file at `path`, from /proc/locks; 0 if none.
+int FlockHolder(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    return 0;
+  }
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    // "1: FLOCK  ADVISORY  WRITE 1234 00:05:87 0 EOF"
+    std::istringstream fields(line);
+    std::string id, kind, mode, access, file;
+    int pid = 0;
+    if (!(fields >> id >> kind >> mode >> access >> pid >> file)) {
+      continue;
+    }
+    unsigned major = 0, minor = 0;
+    unsigned long inode = 0;
+    if (std::sscanf(file.c_str(), "%x:%x:%lu", &major, &minor, &inode) == 3 &&
+        major == ::major(st.st_dev) && minor == ::minor(st.st_dev) && inode == st.st_ino) {
+      return pid;
+    }
+  }
+  return 0;
+}
+
+std::string HeldReason(int pid) {
+  return pid > 0 ? std::string(kHeld) + " (pid " + std::to_string(pid) + ")" : kHeld;
+}
+
+// Adapters that batch received bytes (a USB adapter's latency timer, 16 ms by
+// default) answer every echo late; ask the driver not to. Refused on ptys and on
+// drivers without the mode: nothing to do then.
+void AskForLowLatency(int fd) {
+  serial_struct serial{};
+  if (ioctl(fd, TIOCGSERIAL, &serial) == 0 && (serial.flags & ASYNC_LOW_LATENCY) == 0) {
+    serial.flags |= ASYNC_LOW_LATENCY;
+    ioctl(fd, TIOCSSERIAL, &serial);
   }
 }
 
 }  // namespace
+
+std::string OpenFailureReason(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return kNoDevice;
+    case EACCES:
+    case EPERM:
+      return kPermission;
+    case EBUSY:
+    case EWOULDBLOCK:
+      return kHeld;
+    case EIO:
+      return kNoAnswer;
+    case ENOTTY:
+      return kNotSerial;
+    default:
+      return std::strerror(error);
+  }
+}
 
 PosixSerialPort::PosixSerialPort()
     : PosixSerialPort(DeviceMap{{"COM1", "/dev/ttyS0"}, {"COM2", "/dev/ttyS1"}}) {}
@@ -78,20 +151,56 @@ std::string PosixSerialPort::DevicePath(const std::string& portName) const {
   return it != devices_.end() ? it->second : portName;
 }
 
+bool PosixSerialPort::Fail(const std::string& reason) {
+  openError_ = devicePath_ + ": " + reason;
+  return false;
+}
+
 bool PosixSerialPort::Open(const std::string& portName) {
   Close();
-  // Non-blocking only for the open itself, so a line without carrier cannot hang
-  // it; O_NOCTTY, so the device's hang-up never sends us SIGHUP.
-  const int fd = open(DevicePath(portName).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  portName_ = portName;
+  devicePath_ = DevicePath(portName);
+  openError_.clear();
+  gone_ = false;
+  int holder = 0;
+  if (lock_.Acquire(devicePath_, &holder) == UucpLock::Result::kHeld) {
+    return Fail(HeldReason(holder));
+  }
+  // Non-blocking: the open cannot hang on a line without carrier, and a write can be
+  // bounded in time. O_NOCTTY, so the device's hang-up never sends us SIGHUP.
+  const int fd = open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    return false;
+    const int error = errno;
+    lock_.Release();
+    return Fail(error == EBUSY ? HeldReason(FlockHolder(devicePath_)) : OpenFailureReason(error));
   }
-  if (!MakeExclusive(fd)) {
+  std::string reason;
+  struct stat st {};
+  if (!isatty(fd)) {
+    reason = kNotSerial;
+  } else if (ioctl(fd, TIOCEXCL) != 0) {
+    reason = OpenFailureReason(errno);
+  } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // TIOCEXCL keeps out other users but not root; the flock (per open file
+    // description) is what makes a second open fail for everyone.
+    reason = errno == EWOULDBLOCK ? HeldReason(FlockHolder(devicePath_)) : std::strerror(errno);
+  } else if (fstat(fd, &st) != 0) {
+    reason = std::strerror(errno);
+  }
+  if (!reason.empty()) {
+    ioctl(fd, TIOCNXCL);
     close(fd);
-    return false;
+    lock_.Release();
+    return Fail(reason);
   }
+  openedDevice_ = st.st_rdev;
+  AskForLowLatency(fd);
   fd_ = fd;
   return true;
+}
+
+bool PosixSerialPort::Reopen() {
+  return !portName_.empty() && Open(portName_);
 }
 
 void PosixSerialPort::Close() {
@@ -102,23 +211,62 @@ void PosixSerialPort::Close() {
     close(fd_);
     fd_ = -1;
   }
+  lock_.Release();
+}
+
+bool PosixSerialPort::DeviceGone() {
+  if (gone_ || fd_ < 0) {
+    return gone_;
+  }
+  pollfd pfd{fd_, POLLIN, 0};
+  if (poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    gone_ = true;
+  }
+  // A replugged adapter can come back under the same name as another device, and a
+  // stable link can point elsewhere: the path must still name what we hold.
+  struct stat st {};
+  if (stat(devicePath_.c_str(), &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != openedDevice_) {
+    gone_ = true;
+  }
+  return gone_;
+}
+
+void PosixSerialPort::NoteFailure(int error) {
+  if (DeviceVanished(error)) {
+    gone_ = true;
+  }
 }
 
 bool PosixSerialPort::GetLineSettings(LineSettings& settings) {
   termios tio{};
-  if (fd_ < 0 || tcgetattr(fd_, &tio) != 0) {
+  if (fd_ < 0) {
     return false;
+  }
+  if (tcgetattr(fd_, &tio) != 0) {
+    return Fail(errno == ENOTTY ? kNotSerial : std::strerror(errno));
   }
   settings = ReadLineSettings(tio);
   return true;
 }
 
 bool PosixSerialPort::SetLineSettings(const LineSettings& settings) {
-  termios tio{};
-  if (fd_ < 0 || !ApplyLineSettings(settings, tio)) {
+  if (fd_ < 0) {
     return false;
   }
-  return tcsetattr(fd_, TCSANOW, &tio) == 0;
+  termios wanted{};
+  termios actual{};
+  if (ApplyLineSettings(settings, wanted) && tcsetattr(fd_, TCSANOW, &wanted) == 0 &&
+      tcgetattr(fd_, &actual) == 0 && SettingsTookEffect(wanted, actual)) {
+    return true;
+  }
+  // Refused: the port keeps its own speed, but left in its default mode it would
+  // echo every byte back onto the line and hold input until a newline.
+  termios raw{};
+  if (tcgetattr(fd_, &raw) == 0) {
+    MakeRaw(raw);
+    tcsetattr(fd_, TCSANOW, &raw);
+  }
+  return false;
 }
 
 bool PosixSerialPort::SetTimeouts(const Timeouts& timeouts) {
@@ -149,12 +297,13 @@ std::size_t PosixSerialPort::PendingInput() const {
   return static_cast<std::size_t>(pending);
 }
 
-// Only terminals are ever opened (TIOCEXCL refuses anything else), and a write to
-// a terminal whose far side is gone fails with EIO rather than raising SIGPIPE.
+// Only terminals are ever opened, and a write to a terminal whose far side is gone
+// fails with EIO rather than raising SIGPIPE.
 bool PosixSerialPort::WriteByte(std::uint8_t byte) {
   if (fd_ < 0) {
     return false;
   }
+  const auto deadline = SteadyClock::now() + kWriteDeadline;
   for (;;) {
     const ssize_t n = write(fd_, &byte, 1);
     if (n == 1) {
@@ -163,6 +312,19 @@ bool PosixSerialPort::WriteByte(std::uint8_t byte) {
     if (n < 0 && errno == EINTR) {
       continue;
     }
+    if (n < 0 && errno == EAGAIN) {
+      // The output queue is full (a stalled adapter, a peer that stopped reading).
+      switch (WaitFor(fd_, POLLOUT, deadline)) {
+        case Wait::kReady:
+          continue;
+        case Wait::kTimedOut:
+          return false;
+        case Wait::kHungUp:
+          gone_ = true;
+          return false;
+      }
+    }
+    NoteFailure(errno);
     return false;
   }
 }
@@ -177,12 +339,14 @@ bool PosixSerialPort::ReadByte(std::uint8_t& byte, std::uint32_t& count) {
                                         timeouts_.readTotalTimeoutMultiplier};
   const auto deadline = SteadyClock::now() + limit;
   for (;;) {
-    bool readable = false;
-    if (!WaitReadable(fd_, deadline, readable)) {
-      return false;
-    }
-    if (!readable) {
-      return true;  // the time-out ran out with nothing
+    switch (WaitFor(fd_, POLLIN, deadline)) {
+      case Wait::kTimedOut:
+        return true;  // nothing within the time-out
+      case Wait::kHungUp:
+        gone_ = true;
+        return false;
+      case Wait::kReady:
+        break;
     }
     const ssize_t n = read(fd_, &byte, 1);
     if (n == 1) {
@@ -192,7 +356,13 @@ bool PosixSerialPort::ReadByte(std::uint8_t& byte, std::uint32_t& count) {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
       continue;
     }
-    return false;  // 0 (hung up) or an error such as EIO: the device is gone
+    // 0 is a hang-up; EIO and the like mean the device is gone.
+    if (n == 0) {
+      gone_ = true;
+    } else {
+      NoteFailure(errno);
+    }
+    return false;
   }
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <string>
 #include <utility>
 
 #include "link/serial_port.h"
+#include "link/uucp_lock.h"
 
 namespace quillon {
 
@@ -14,6 +18,9 @@ namespace quillon {
 class PosixSerialPort : public SerialPort {
  public:
   using DeviceMap = std::map<std::string, std::string>;
+
+  // How long one byte may take to leave before its write fails.
+  static constexpr std::chrono::milliseconds kWriteDeadline{2000};
 
   PosixSerialPort();
   explicit PosixSerialPort(DeviceMap devices);
@@ -24,10 +31,16 @@ class PosixSerialPort : public SerialPort {
   void SetDevices(DeviceMap devices) { devices_ = std::move(devices); }
   const DeviceMap& devices() const { return devices_; }
   std::string DevicePath(const std::string& portName) const;
+  // Where the lock files of serial programs live (tests use their own folder).
+  void SetLockDirectory(std::string directory) { lock_.SetDirectory(std::move(directory)); }
 
   bool Open(const std::string& portName) override;
   bool IsOpen() const override { return fd_ >= 0; }
   void Close() override;
+  std::string OpenError() const override { return openError_; }
+  std::string Device() const override { return devicePath_; }
+  bool DeviceGone() override;
+  bool Reopen() override;
 
   bool GetLineSettings(LineSettings& settings) override;
   bool SetLineSettings(const LineSettings& settings) override;
@@ -44,9 +57,21 @@ class PosixSerialPort : public SerialPort {
   std::size_t PendingInput() const;
 
  private:
+  bool Fail(const std::string& reason);
+  void NoteFailure(int error);
+
   DeviceMap devices_;
   Timeouts timeouts_{};
+  UucpLock lock_;
+  std::string portName_;
+  std::string devicePath_;
+  std::string openError_;
+  dev_t openedDevice_ = 0;
+  bool gone_ = false;
   int fd_ = -1;
 };
+
+// Why a device could not be opened, in words an operator can act on.
+std::string OpenFailureReason(int error);
 
 }  // namespace quillon

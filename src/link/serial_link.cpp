@@ -40,13 +40,17 @@ bool SerialLink::OpenPort(const std::string& portName, std::uint32_t baudRate, i
   if (port_.IsOpen()) {
     port_.Close();
   }
+  lineLost = false;
   port_.Open(portName);
   if (!port_.GetLineSettings(lineSettings)) {
     // Released, so the operator's next choice (or another program) can have it.
     if (port_.IsOpen()) {
       port_.Close();
     }
-    host_.ShowMessage(kOpenFailedMessage);
+    // The device and the reason, so the operator knows what to do about it.
+    const std::string reason = port_.OpenError();
+    host_.ShowMessage(reason.empty() ? std::string(kOpenFailedMessage)
+                                     : std::string(kOpenFailedMessage) + "\n\n" + reason);
     return false;
   }
   lineSettings.baudRate = baudRate;
@@ -67,22 +71,35 @@ bool SerialLink::OpenPort(const std::string& portName, std::uint32_t baudRate, i
 }
 
 void SerialLink::SendByte(std::uint8_t b) {
+  if (lineLost) {
+    host_.Beep();
+    return;
+  }
+  Exchanging();
   // Purge first: a late echo or the tail of a reply must not be taken for this echo.
   port_.PurgeInput();
   if (echoEnabled == 0) {
     sleep_(kNoEchoPause);
   }
-  if (linkOk == 0) {
+  if (linkOk == 0 && !wholeFrame_) {
     host_.Beep();
     return;
   }
+  // The echo of a failed frame will not come: waiting 2 s for each would hold a stop.
+  const bool awaitEcho = echoEnabled != 0 && linkOk != 0;
   if (!port_.WriteByte(b)) {
+    if (LostNow()) {
+      return;
+    }
     host_.ShowMessage(kWriteFailedMessage);
   }
-  if (echoEnabled == 0) {
+  if (!awaitEcho) {
     return;
   }
   ReceiveByte();
+  if (lineLost) {
+    return;
+  }
   if (bytesRead != 1) {
     // Cleared before the box so a tick running inside it finds the link failed,
     // and again after, undoing a reset such a tick may have made.
@@ -99,13 +116,66 @@ void SerialLink::SendByte(std::uint8_t b) {
 
 void SerialLink::ReceiveByte() {
   lastByte = 0;
+  bytesRead = 0;
+  if (lineLost) {
+    return;
+  }
+  Exchanging();
   std::uint32_t count = 0;
   const bool ok = port_.ReadByte(lastByte, count);
   bytesRead = count;
   if (!ok) {
     bytesRead = 0;
-    host_.ShowMessage(kReadFailedMessage);
+    if (!LostNow()) {
+      host_.ShowMessage(kReadFailedMessage);
+    }
   }
+}
+
+bool SerialLink::LostNow() {
+  if (!port_.DeviceGone()) {
+    return false;
+  }
+  MarkLost();
+  return true;
+}
+
+// Said once, in the words of a failed read; from here on the line stays untouched
+// (every byte beeps) and says nothing more until the device is back.
+void SerialLink::MarkLost() {
+  host_.ShowMessage(kReadFailedMessage);
+  lineLost = true;
+  linkOk = 0;
+  port_.Close();  // releases the device and its locks for when it comes back
+  host_.LineStateChanged();
+}
+
+bool SerialLink::NoticeLineLoss() {
+  if (!lineLost && port_.IsOpen() && port_.DeviceGone()) {
+    MarkLost();
+  }
+  return lineLost;
+}
+
+bool SerialLink::Reconnect() {
+  if (!lineLost) {
+    return true;
+  }
+  if (!port_.Reopen()) {
+    return false;
+  }
+  lineLost = false;
+  linkOk = 1;
+  if (!port_.SetLineSettings(lineSettings)) {
+    host_.ShowMessage(kCommStateMessage);
+  }
+  if (!port_.SetTimeouts(timeouts)) {
+    host_.ShowMessage(kTimeoutsMessage);
+  }
+  port_.PurgeOutput();
+  port_.PurgeInput();
+  host_.LineStateChanged();
+  return true;
 }
 
 }  // namespace quillon

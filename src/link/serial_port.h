@@ -35,10 +35,21 @@ class SerialPort {
   virtual ~SerialPort() = default;
 
   // Opens the device behind a port name ("COM1", "COM2") exclusively for reading
-  // and writing. False when it is missing or held by someone else.
+  // and writing. False when it is missing or held by someone else; OpenError() then
+  // says why in plain words.
   virtual bool Open(const std::string& portName) = 0;
   virtual bool IsOpen() const = 0;
   virtual void Close() = 0;
+  virtual std::string OpenError() const { return {}; }
+
+  // The device the last Open() asked for, as the operator named it.
+  virtual std::string Device() const { return {}; }
+
+  // True once the device behind the open port has gone away: a read or write failed
+  // because it vanished, the line hung up, or its path no longer names it.
+  virtual bool DeviceGone() { return false; }
+  // Opens the last opened port again, as Open() did; false while it is not back.
+  virtual bool Reopen() { return false; }
 
   virtual bool GetLineSettings(LineSettings& settings) = 0;
   virtual bool SetLineSettings(const LineSettings& settings) = 0;
@@ -47,7 +58,7 @@ class SerialPort {
   virtual void PurgeInput() = 0;
   virtual void PurgeOutput() = 0;
 
-  // Blocking write of one byte; false when the write failed.
+  // Write of one byte, bounded in time; false when it failed or could not complete.
   virtual bool WriteByte(std::uint8_t byte) = 0;
 
   // Reads at most one byte within the time-outs into `byte`, the count (0 or 1)

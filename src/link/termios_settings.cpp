@@ -95,6 +95,31 @@ LineSettings ReadLineSettings(const termios& tio) {
   return settings;
 }
 
+void MakeRaw(termios& tio) {
+  // The controllers' bytes must reach the link unchanged, with no echo or line
+  // editing by the tty driver.
+  cfmakeraw(&tio);
+  // This line has no handshake wires and no XON/XOFF: flow control left on from an
+  // earlier user would hold every write on a CTS line that is never asserted.
+  tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+  tio.c_cflag &= ~CRTSCTS;
+  tio.c_cflag |= CREAD | CLOCAL;
+  // Reads are bounded by poll(), never by the driver.
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+}
+
+bool SettingsTookEffect(const termios& wanted, const termios& actual) {
+  constexpr tcflag_t kFraming = CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS;
+  constexpr tcflag_t kLocal = ICANON | ECHO | ECHONL | ISIG | IEXTEN;
+  constexpr tcflag_t kInput = IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR;
+  return cfgetospeed(&wanted) == cfgetospeed(&actual) &&
+         cfgetispeed(&wanted) == cfgetispeed(&actual) &&
+         (wanted.c_cflag & kFraming) == (actual.c_cflag & kFraming) &&
+         (wanted.c_lflag & kLocal) == (actual.c_lflag & kLocal) &&
+         (wanted.c_iflag & kInput) == (actual.c_iflag & kInput);
+}
+
 bool ApplyLineSettings(const LineSettings& settings, termios& out) {
   const speed_t speed = SpeedForBaud(settings.baudRate);
   tcflag_t sizeFlag = 0;
@@ -105,18 +130,12 @@ bool ApplyLineSettings(const LineSettings& settings, termios& out) {
     return false;
   }
   termios tio = settings.native;
-  // Raw: the controllers' bytes must reach the link unchanged, with no echo or
-  // line editing by the tty driver.
-  cfmakeraw(&tio);
-  tio.c_cflag |= CREAD | CLOCAL;
+  MakeRaw(tio);
   tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB);
   tio.c_cflag |= sizeFlag | parityFlags;
   if (settings.stopBits == kTwoStopBits) {
     tio.c_cflag |= CSTOPB;
   }
-  // Reads are bounded by poll(), never by the driver.
-  tio.c_cc[VMIN] = 0;
-  tio.c_cc[VTIME] = 0;
   if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0) {
     return false;
   }

@@ -55,14 +55,21 @@ void SendStop(PanelState& state, PanelHost& host, AxisId axis) {
     a.gotoMode = 0;  // no go-to survives a stop, so its GO radio must not stay set
   }
   state.lastCommandText.clear();
-  if (NodeInRange(a.node)) {
-    SendAddress(state, a.node);
+  {
+    // Every stop stops: a missing echo does not hold back the rest of its frame.
+    SerialLink::WholeFrame whole(state.link);
+    if (NodeInRange(a.node)) {
+      SendAddress(state, a.node);
+    }
+    if (a.braking < kMinBraking) {
+      a.braking = kMinBraking;
+    }
+    SendCharacter(state, kCmdStop);
+    SendField(state, a.braking);
   }
-  if (a.braking < kMinBraking) {
-    a.braking = kMinBraking;
+  if (NodeInRange(a.node) && !state.link.lineLost) {
+    a.motionSent = false;
   }
-  SendCharacter(state, kCmdStop);
-  SendField(state, a.braking);
   host.UpdateData(false);
   if (state.feedbackEnabled == 1 && state.link.linkOk == 1) {
     ReadPositionFeedback(state, host, axis);
@@ -78,6 +85,9 @@ void SendJog(PanelState& state, PanelHost& host, AxisId axis) {
   }
   if (!NodeInRange(a.node)) {
     return;
+  }
+  if (state.link.linkOk == 1 && !state.link.lineLost) {
+    a.motionSent = true;  // even a frame cut short by a lost echo may have been obeyed
   }
   SendAddress(state, a.node);
   if (a.direction == 1) {

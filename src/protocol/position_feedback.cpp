@@ -73,6 +73,21 @@ void ReadReply(PanelState& state, PanelHost& host, AxisState& a) {
   }
 }
 
+// A non-negative quotient on the half-degree grid: below .25 the whole degree, from
+// .25 the half, from .75 the next whole. Kept in floating point so no quotient can
+// overflow an integer.
+double OnHalfDegreeGrid(double q) {
+  const double w = std::trunc(q);
+  const double f = q - w;
+  if (f >= 0.75) {
+    return w + 1.0;
+  }
+  if (f >= 0.25) {
+    return w + 0.5;
+  }
+  return w;
+}
+
 }  // namespace
 
 float CountsToDegrees(std::string_view reply, int cwLimit, int ccwLimit) {
@@ -83,16 +98,14 @@ float CountsToDegrees(std::string_view reply, int cwLimit, int ccwLimit) {
     return count > ccwLimit ? 1.0f : 0.0f;
   }
   const double q = static_cast<double>(count - ccwLimit) * 360.0 / static_cast<double>(span);
-  // Kept in floating point so that no quotient can overflow an integer.
-  const double w = std::fabs(std::trunc(q));
-  const double f = q - w;
-  double result = w;
-  if (f >= 0.75) {
-    result = w + 1.0;
-  } else if (f >= 0.25) {
-    result = w + 0.5;
+  // Past the CCW limit the angle keeps its sign: a go-to steering on a reading that
+  // had lost it would drive further away from its target. The grid is the same on
+  // both sides of the limit.
+  const double magnitude = OnHalfDegreeGrid(std::fabs(q));
+  if (q >= 0.0 || magnitude == 0.0) {
+    return static_cast<float>(magnitude);  // never "-0.0"
   }
-  return static_cast<float>(result);
+  return static_cast<float>(-magnitude);
 }
 
 bool ReadPositionFeedback(PanelState& state, PanelHost& host, AxisId axis) {

@@ -18,7 +18,8 @@ bool CheckLimitsReply(const LimitsReply& reply);
 // loop on it need to know); linkOk is 1 on every return.
 bool ReadPositionFeedback(PanelState& state, PanelHost& host, AxisId axis);
 
-// Degrees on the half-degree grid from characters 1-3 of a feedback reply.
+// Degrees on the half-degree grid from characters 1-3 of a feedback reply; a count
+// past the CCW limit gives a negative angle on the same grid.
 float CountsToDegrees(std::string_view reply, int cwLimit, int ccwLimit);
 
 void SendStop(PanelState& state, PanelHost& host, AxisId axis);

@@ -15,9 +15,12 @@
 namespace quillon {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testing::RecordingLinkHost;
+using ::testing::StartsWith;
 
 constexpr char kOpenFailed[] =
     "Failed to Set the COM port chosen\n Please try a different com port or close the "
@@ -182,18 +185,22 @@ TEST_F(SimLinkTest, HeldDevice_SecondOpenFailsUntilTheFirstCloses) {
   RecordingLinkHost secondHost;
   SerialLink second{secondPort, secondHost};
   EXPECT_FALSE(second.OpenPort("COM1", 9600, 1));
-  EXPECT_THAT(secondHost.messages, ElementsAre(kOpenFailed));
+  const auto heldMessage = AllOf(StartsWith(std::string(kOpenFailed) + "\n\n" + sim->DevicePath()),
+                                 HasSubstr("held by another program"));
+  EXPECT_THAT(secondHost.messages, ElementsAre(heldMessage));
   EXPECT_FALSE(secondPort.IsOpen());
 
   port.Close();
   EXPECT_TRUE(second.OpenPort("COM1", 9600, 1));
-  EXPECT_THAT(secondHost.messages, ElementsAre(kOpenFailed));
+  EXPECT_THAT(secondHost.messages, ElementsAre(heldMessage));
 }
 
 TEST_F(SimLinkTest, MissingDevice_ShowsOpenFailureAndReturnsFalse) {
   port.SetDevices({{"COM1", "/dev/quillon-no-such-device"}});
   EXPECT_FALSE(link.OpenPort("COM1", 9600, 1));
-  EXPECT_THAT(host.messages, ElementsAre(kOpenFailed));
+  EXPECT_THAT(host.messages,
+              ElementsAre(StartsWith(std::string(kOpenFailed) +
+                                     "\n\n/dev/quillon-no-such-device: no such device")));
   EXPECT_FALSE(port.IsOpen());
 }
 
@@ -206,13 +213,17 @@ TEST_F(SimLinkTest, VanishedDevice_ReceiveByteFailsWithReadMessage) {
   EXPECT_EQ(link.bytesRead, 0u);
 }
 
-TEST_F(SimLinkTest, VanishedDevice_SendByteReportsWriteReadAndNoResponse) {
+// A device that is gone is said once, in the words of a failed read; the rest of the
+// frame only beeps.
+TEST_F(SimLinkTest, VanishedDevice_SendByteSaysSoOnceAndLeavesTheLineAlone) {
   StartAndOpen(1);
   sim->CloseLine();
   SendFrame(kStopFrame);
-  EXPECT_THAT(host.messages, ElementsAre(kWriteFailed, kReadFailed, kNoResponse));
+  EXPECT_THAT(host.messages, ElementsAre(kReadFailed));
+  EXPECT_TRUE(link.lineLost);
   EXPECT_EQ(link.linkOk, 0);
   EXPECT_EQ(host.beeps, static_cast<int>(kStopFrame.size()) - 1);
+  EXPECT_FALSE(port.IsOpen());
 }
 
 }  // namespace

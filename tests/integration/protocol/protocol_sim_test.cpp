@@ -158,14 +158,16 @@ INSTANTIATE_TEST_SUITE_P(
                           "Node33StopWithoutAddress", AxisId::Pan, true, 33, 0, 128, {"s128"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ProtocolSimTest, LinkFailed_NothingReachesTheLine) {
+// A failed link carries no jog, but a stop still goes out whole: the controller may
+// hear what it can no longer answer.
+TEST_F(ProtocolSimTest, LinkFailed_NoJogReachesTheLineButTheStopDoes) {
   state().link.linkOk = 0;
-  const std::size_t before = sim->BytesReceived();
   pan().direction = 2;
   core.SendJog(AxisId::Pan);
+  EXPECT_EQ(host.beeps, 5);
   core.SendStop(AxisId::Pan);
-  EXPECT_EQ(host.beeps, 10);
-  EXPECT_EQ(sim->BytesReceived(), before);
+  EXPECT_EQ(host.beeps, 5);
+  EXPECT_EQ(NewFrames(1), (Frames{"As128"}));
   EXPECT_EQ(state().lastCommandText, "As128");
 }
 

@@ -176,10 +176,10 @@ TEST_F(PeriodicTickTest, LinkLostAtTick_EndsFirstPolledAxisThenReadsTheOther) {
   state().link.linkOk = 0;
   host.beeps = 0;
   core.OnTick(1);
-  EXPECT_EQ(host.beeps, 5);  // pan's stop frame offered to the failed link
+  EXPECT_EQ(host.beeps, 0);  // pan's stop goes out whole on the failed link
   EXPECT_EQ(pan().gotoTimerSlot, -1);
   EXPECT_EQ(state().link.linkOk, 1);
-  EXPECT_EQ(Sent(), "B?000Bf");  // then tilt is read normally
+  EXPECT_EQ(Sent(), "As128B?000Bf");  // then tilt is read normally
 }
 
 TEST_F(PeriodicTickTest, TickInsideAMessageBox_SendsNothing) {

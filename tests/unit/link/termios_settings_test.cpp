@@ -90,8 +90,19 @@ TEST(ApplyLineSettingsTest, RawMode_NoEchoEditingOrTranslationAndPollBoundedRead
 TEST(ApplyLineSettingsTest, OtherSettingsOfThePort_AreKept) {
   termios out{};
   ASSERT_TRUE(ApplyLineSettings(EightNoneOne(9600), out));
-  EXPECT_NE(out.c_cflag & CRTSCTS, 0u);
   EXPECT_EQ(out.c_cc[VSTART], 0x05);
+}
+
+// A port left with handshaking on by its last user would hold every write on a CTS
+// line this wiring never asserts.
+TEST(ApplyLineSettingsTest, FlowControlOfThePort_IsTurnedOff) {
+  LineSettings settings = EightNoneOne(9600);
+  settings.native.c_cflag |= CRTSCTS;
+  settings.native.c_iflag |= IXON | IXOFF | IXANY;
+  termios out{};
+  ASSERT_TRUE(ApplyLineSettings(settings, out));
+  EXPECT_EQ(out.c_cflag & CRTSCTS, 0u);
+  EXPECT_EQ(out.c_iflag & (IXON | IXOFF | IXANY), 0u);
 }
 
 struct FramingCase {

@@ -38,7 +38,8 @@ TEST_F(MotionCommandsTest, Jog_ArmsTimerIntoFeedbackSlot) {
   EXPECT_EQ(port.written, "A>010");
   EXPECT_EQ(pan().feedbackTimerSlot, 1);
   EXPECT_TRUE(host.timerArmed);
-  EXPECT_EQ(host.log.back(), "show");
+  EXPECT_EQ(host.log.end()[-2], "show");  // then the wait cursor comes down
+  EXPECT_EQ(host.log.back(), "wait-end");
 }
 
 TEST_F(MotionCommandsTest, JogNode33_ArmsTimerButSendsNothing) {
@@ -60,12 +61,22 @@ TEST_F(MotionCommandsTest, LinkFailed_JogBeepsFiveTimesArmsNothingKeepsTranscrip
   EXPECT_EQ(state().lastCommandText, "B<010");
 }
 
-TEST_F(MotionCommandsTest, LinkFailed_StopBeepsFiveTimesAndReadsNoFeedback) {
+// Every stop stops: a controller that no longer answers may still hear the line.
+TEST_F(MotionCommandsTest, LinkFailed_StopStillGoesOutWholeAndReadsNoFeedback) {
   state().link.linkOk = 0;
   core.SendStop(AxisId::Pan);
-  EXPECT_EQ(port.written, "");
-  EXPECT_EQ(host.beeps, 5);
+  EXPECT_EQ(port.written, "As128");
+  EXPECT_EQ(host.beeps, 0);
   EXPECT_EQ(state().lastCommandText, "As128");
+  EXPECT_EQ(state().link.linkOk, 0);
+}
+
+TEST_F(MotionCommandsTest, StopWhoseFirstEchoIsMissing_SendsTheRestWithoutWaiting) {
+  port.echo = false;
+  core.SendStop(AxisId::Pan);
+  EXPECT_EQ(port.written, "As128");
+  EXPECT_EQ(host.messages,
+            std::vector<std::string>{"No Response is received from the Positioner."});
 }
 
 TEST_F(MotionCommandsTest, FirstByteWithoutEcho_RestBeepsAndTranscriptIsWhole) {
