@@ -1,12 +1,6 @@
 #include "app/headless_host.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "app/log_line.h"
-#include "protocol/protocol.h"
 #include "ui/panel_exchange.h"
 #include "ui/panel_routes.h"
 
@@ -34,11 +28,13 @@ HeadlessHost::HeadlessHost(SerialPort& port, std::string devicePath)
                    [this] { core_.OnTick(static_cast<unsigned>(timerId_)); });
   reopen_.setSingleShot(true);
   QObject::connect(&reopen_, &QTimer::timeout, &reopen_, [this] { TryOpen(); });
+  QObject::connect(&watch_, &QTimer::timeout, &watch_, [this] { core_.WatchLine(); });
 }
 
 HeadlessHost::~HeadlessHost() {
   tick_.stop();
   reopen_.stop();
+  watch_.stop();
 }
 
 void HeadlessHost::Start() {
@@ -56,41 +52,42 @@ void HeadlessHost::TryOpen() {
     return;
   }
   std::vector<std::string> messages;
-  // Why it failed, when the device itself says so; a held port is the panel's message.
-  if (::access(devicePath_.c_str(), R_OK | W_OK) != 0) {
-    messages.push_back(std::string(kPortName) + " (" + devicePath_ + "): " + std::strerror(errno));
-  }
   openMessages_ = &messages;
   core_.state().link.linkOk = 1;
   opened_ = core_.OpenPort(kPortName, kBaudRate, kEchoEnabled);
   openMessages_ = nullptr;
+  const std::string port = std::string(kPortName) + " (" + devicePath_ + ")";
   if (opened_) {
-    LogLine(std::string(kPortName) + " (" + devicePath_ + ") open at 9600 baud with echo");
+    LogLine(port + " open at 9600 baud with echo");
     lastOpenFailure_.clear();
+    watch_.start(kLineWatchPeriodMs);
     return;
+  }
+  // Why, in plain words, when the port can say; the panel's own message after it.
+  const std::string why = port_.OpenError();
+  if (!why.empty()) {
+    messages.insert(messages.begin(), why);
   }
   if (messages != lastOpenFailure_) {
     for (const std::string& m : messages) {
       LogLine(m);
     }
-    LogLine(std::string(kPortName) + " cannot be opened; trying again every 2 s");
+    LogLine(port + " cannot be opened; trying again every 2 s");
     lastOpenFailure_ = messages;
   }
   reopen_.start(kReopenPeriodMs);
 }
 
 bool HeadlessHost::LineReady() {
-  return opened_ && port_.IsOpen();
+  return opened_ && !core_.LineLost();
 }
 
-bool HeadlessHost::MayBeMoving() const {
-  for (AxisId axis : kAxes) {
-    const AxisState& a = core_.state().Axis(axis);
-    if (a.direction == 1 || a.direction == 2 || a.gotoTimerSlot == kTimerId) {
-      return true;
-    }
+void HeadlessHost::LineStateChanged() {
+  const bool lost = core_.LineLost();
+  if (lost != lineLost_) {
+    lineLost_ = lost;
+    LogLine((lost ? "no line: " : "line back: ") + core_.LineDevice());
   }
-  return false;
 }
 
 void HeadlessHost::Shutdown() {
@@ -99,9 +96,12 @@ void HeadlessHost::Shutdown() {
   }
   shutDown_ = true;
   reopen_.stop();
-  if (LineReady() && MayBeMoving()) {
+  watch_.stop();
+  if (opened_ && core_.AnyAxisMoving() && !core_.LineLost()) {
     LogLine("stopping both axes");
-    core_.StopBothAxes();
+  }
+  if (opened_) {
+    core_.StopIfMoving();
   }
   tick_.stop();
   core_.OnDestroy();

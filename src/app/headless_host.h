@@ -17,7 +17,8 @@ namespace quillon {
 // and its validation run over controls held in memory. Every message the window
 // would show in a box is one line on standard error, never waited on. COM1 is
 // opened at 9600 baud with echo, the port dialog's construction values, and tried
-// again every 2 s while it cannot be opened.
+// again every 2 s while it cannot be opened; once open, the line's watch runs as
+// in the window.
 class HeadlessHost : public PanelHost, public remote::PanelHands {
  public:
   static constexpr int kReopenPeriodMs = 2000;
@@ -50,10 +51,10 @@ class HeadlessHost : public PanelHost, public remote::PanelHands {
   void SetScrollPos(AxisId axis, int pos) override;
   void BeginWaitCursor() override {}
   void EndWaitCursor() override {}
+  void LineStateChanged() override;
 
  private:
   void TryOpen();
-  bool MayBeMoving() const;
 
   SerialPort& port_;
   std::string devicePath_;
@@ -61,6 +62,7 @@ class HeadlessHost : public PanelHost, public remote::PanelHands {
   PanelCore core_;
   QTimer tick_;
   QTimer reopen_;
+  QTimer watch_;
   int timerId_ = 0;
   std::array<int, 2> scroll_{};
   bool opened_ = false;
@@ -68,6 +70,7 @@ class HeadlessHost : public PanelHost, public remote::PanelHands {
   // While the port will not open, an attempt is logged only when it fails differently.
   std::vector<std::string>* openMessages_ = nullptr;
   std::vector<std::string> lastOpenFailure_;
+  bool lineLost_ = false;
 };
 
 }  // namespace quillon

@@ -14,7 +14,7 @@ class WindowHands : public remote::PanelHands {
   PanelCore& Core() override { return panel_.core(); }
   void Type(int controlId, const std::string& text) override;
   void Click(int controlId) override;
-  bool LineReady() override { return true; }
+  bool LineReady() override { return !panel_.core().LineLost(); }
 
  private:
   CPanelDlg& panel_;
