@@ -135,7 +135,7 @@ Status ParseArguments(Command& c, const std::vector<std::string_view>& args) {
 }
 
 std::string Fixed(double value, int precision) {
-  std::array<char, 64> buffer{};
+  std::array<char, 512> buffer{};  // room for any double in fixed notation
   const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                        std::chars_format::fixed, precision);
   return ec == std::errc() ? std::string(buffer.data(), end) : std::string("nan");
