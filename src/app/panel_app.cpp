@@ -35,6 +35,7 @@ int CPanelApp::InitInstance(const CommandLine& line) {
   }
   port.SetDevices(devices);
   CPanelDlg panel(port);
+  panel.SetSimulated(line.simulate);  // no one may mistake it for the positioner
   WindowHands hands(panel);
   std::unique_ptr<RemoteService> service;
   if (line.listen) {
@@ -47,6 +48,8 @@ int CPanelApp::InitInstance(const CommandLine& line) {
       return 1;
     }
     service->server().PauseAccepting();
+    service->server().onClientCountChanged = [&panel](int n) { panel.SetClientCount(n); };
+    panel.SetClientCount(0);
     std::fprintf(stderr, "quillon: serving the rotctld protocol on %s\n",
                  service->Served().c_str());
   }

@@ -80,7 +80,8 @@ void SendJog(PanelState& state, PanelHost& host, AxisId axis) {
   AxisState& a = state.Axis(axis);
   host.UpdateData(true);
   state.lastCommandText.clear();
-  if (state.link.linkOk == 1) {
+  // Nothing to poll on a line that is not there.
+  if (state.link.linkOk == 1 && !state.link.lineLost) {
     ArmTimerUse(host, a.feedbackTimerSlot);
   }
   if (!NodeInRange(a.node)) {

@@ -24,9 +24,11 @@ CPanelDlg::CPanelDlg(SerialPort& port, QWidget* parent)
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   built_ = BuildDialog(*this, PanelDialogTemplate());
+  baseCaption_ = windowTitle();
   timer_.setSingleShot(false);
   connect(&timer_, &QTimer::timeout, this,
           [this] { core_.OnTick(static_cast<unsigned>(timerId_)); });
+  connect(&lineWatch_, &QTimer::timeout, this, [this] { core_.WatchLine(); });
   RouteControls();
   InstallMenuKeys();
 }
@@ -49,6 +51,8 @@ bool CPanelDlg::OnInitDialog() {
   BindScrollBars();
   UpdateData(false);
   Control(kPanTraits.controls.node)->setFocus(Qt::OtherFocusReason);
+  running_ = true;
+  lineWatch_.start(kLineWatchPeriodMs);
   return true;
 }
 
@@ -85,9 +89,45 @@ void CPanelDlg::accept() {
   OnOK();
 }
 
+// Escape, the close box and Close: an axis left running would have nothing left to
+// stop it, so both are stopped first (at once when the line is lost).
 void CPanelDlg::done(int result) {
+  if (!closing_) {
+    closing_ = true;
+    lineWatch_.stop();
+    core_.StopIfMoving();
+  }
   QDialog::done(result);
   OnDestroy();
+}
+
+void CPanelDlg::SetSimulated(bool simulated) {
+  simulated_ = simulated;
+  UpdateCaption();
+}
+
+void CPanelDlg::SetClientCount(int clients) {
+  clients_ = clients;
+  UpdateCaption();
+}
+
+void CPanelDlg::LineStateChanged() {
+  UpdateCaption();
+}
+
+void CPanelDlg::UpdateCaption() {
+  QString caption = baseCaption_;
+  if (simulated_) {
+    caption += QStringLiteral(" [simulated]");
+  }
+  if (clients_ >= 0) {
+    caption += clients_ == 1 ? QStringLiteral(" - 1 client")
+                             : QStringLiteral(" - %1 clients").arg(clients_);
+  }
+  if (core_.LineLost()) {
+    caption += QStringLiteral(" - no line: ") + QString::fromStdString(core_.LineDevice());
+  }
+  setWindowTitle(caption);
 }
 
 void CPanelDlg::OnDestroy() {

@@ -3,9 +3,12 @@
 #include <QDialog>
 #include <QIcon>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "control/panel_core.h"
 #include "control/panel_host.h"
@@ -41,10 +44,17 @@ class CPanelDlg : public QDialog, public PanelHost {
   void OnSysCommand(unsigned id, long lParam);
   void OnDestroy();
 
-  // PanelHost.
+  // The caption names what the panel drives and how: the simulated positioner, the
+  // network clients connected (a count below 0: no service), a line that is lost.
+  void SetSimulated(bool simulated);
+  void SetClientCount(int clients);
+
+  // PanelHost. Once the panel runs, a message never waits: its box is window-modal
+  // and opens without holding up the operation, so the ticks keep steering a go-to.
   bool UpdateData(bool toFields) override;
   void ShowMessage(const std::string& text) override;
   void Beep() override;
+  void LineStateChanged() override;
   int SetTimer(int id, int periodMs) override;
   void KillTimer(int id) override;
   int GetScrollPos(AxisId axis) override;
@@ -57,6 +67,9 @@ class CPanelDlg : public QDialog, public PanelHost {
   SpeedScrollBar* ScrollBar(AxisId axis) const;
   QMenu& SystemMenu() { return systemMenu_; }
   QTimer& Timer() { return timer_; }
+  QTimer& LineWatch() { return lineWatch_; }
+  // The message boxes on screen, oldest first.
+  std::vector<QMessageBox*> OpenBoxes() const;
 
   void accept() override;  // the OK command only applies the typed values
   void done(int result) override;
@@ -73,15 +86,26 @@ class CPanelDlg : public QDialog, public PanelHost {
   void RouteControls();
   void OnClick(int id, std::function<void()> operation);
   void BindScrollBars();
+  void UpdateCaption();
+  void RefreshCursor();
 
   BuiltDialog built_;
   PanelCore core_;
   QTimer timer_;
+  QTimer lineWatch_;
   int timerId_ = 0;
   bool exchanging_ = false;
+  bool running_ = false;
+  bool closing_ = false;
   bool destroyed_ = false;
   QIcon windowIcon_;
   QMenu systemMenu_;
+  QString baseCaption_;
+  bool simulated_ = false;
+  int clients_ = -1;
+  std::vector<QPointer<QMessageBox>> boxes_;
+  int waitDepth_ = 0;
+  bool waitCursorOn_ = false;
 };
 
 }  // namespace quillon

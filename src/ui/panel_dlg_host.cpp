@@ -1,5 +1,6 @@
 // How the panel's operations reach the window: PanelHost on Qt.
 #include <QApplication>
+#include <cstdio>
 
 #include "ui/panel_dlg.h"
 #include "ui/speed_scroll_bar.h"
@@ -20,7 +21,36 @@ bool CPanelDlg::UpdateData(bool toFields) {
 }
 
 void CPanelDlg::ShowMessage(const std::string& text) {
-  ShowWarningBox(this, text);
+  if (closing_) {
+    // The window is going away with its boxes; the stops it sent on the way out
+    // still say what went wrong.
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), text.c_str());
+    return;
+  }
+  if (!running_) {
+    ShowWarningBox(this, text);  // start-up: no timer runs yet, nothing to steer
+    return;
+  }
+  const QString wanted = QString::fromStdString(text);
+  for (QMessageBox* box : OpenBoxes()) {
+    if (box->text() == wanted) {
+      return;  // already on screen: a failing tick must not pile up boxes
+    }
+  }
+  QMessageBox* box = OpenWarningBox(this, text);
+  boxes_.emplace_back(box);
+  connect(box, &QMessageBox::finished, this, [this] { RefreshCursor(); });
+  RefreshCursor();
+}
+
+std::vector<QMessageBox*> CPanelDlg::OpenBoxes() const {
+  std::vector<QMessageBox*> open;
+  for (const QPointer<QMessageBox>& box : boxes_) {
+    if (box != nullptr && box->isVisible()) {
+      open.push_back(box);
+    }
+  }
+  return open;
 }
 
 void CPanelDlg::Beep() {
@@ -48,11 +78,32 @@ void CPanelDlg::SetScrollPos(AxisId axis, int pos) {
 }
 
 void CPanelDlg::BeginWaitCursor() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  ++waitDepth_;
+  RefreshCursor();
 }
 
 void CPanelDlg::EndWaitCursor() {
-  QApplication::restoreOverrideCursor();
+  if (waitDepth_ > 0) {
+    --waitDepth_;
+  }
+  RefreshCursor();
+}
+
+// The wait cursor shows while the panel waits on the line, but never over a box
+// that waits for OK: the pointer over OK must be a pointer.
+void CPanelDlg::RefreshCursor() {
+  std::erase_if(
+      boxes_, [](const QPointer<QMessageBox>& box) { return box == nullptr || !box->isVisible(); });
+  const bool wanted = waitDepth_ > 0 && boxes_.empty();
+  if (wanted == waitCursorOn_) {
+    return;
+  }
+  waitCursorOn_ = wanted;
+  if (wanted) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
 }
 
 }  // namespace quillon

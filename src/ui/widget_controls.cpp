@@ -105,11 +105,30 @@ void WidgetControls::FocusAndSelect(int id) {
   }
 }
 
-void ShowWarningBox(QWidget* parent, const std::string& text) {
-  QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), ToQString(text),
-                  QMessageBox::Ok, parent);
+namespace {
+
+void SetUpWarningBox(QMessageBox& box, const std::string& text) {
+  box.setIcon(QMessageBox::Warning);
+  box.setWindowTitle(QCoreApplication::applicationName());
+  box.setText(ToQString(text));
   box.setTextFormat(Qt::PlainText);
+  box.setStandardButtons(QMessageBox::Ok);
+}
+
+}  // namespace
+
+void ShowWarningBox(QWidget* parent, const std::string& text) {
+  QMessageBox box(parent);
+  SetUpWarningBox(box, text);
   box.exec();
+}
+
+QMessageBox* OpenWarningBox(QWidget* parent, const std::string& text) {
+  auto* box = new QMessageBox(parent);
+  SetUpWarningBox(*box, text);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+  return box;
 }
 
 }  // namespace quillon

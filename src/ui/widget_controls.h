@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QWidget>
 #include <string>
 
@@ -29,5 +30,9 @@ class WidgetControls : public ExchangeControls {
 
 // A modal warning box with one OK button, titled with the application's name.
 void ShowWarningBox(QWidget* parent, const std::string& text);
+
+// The same box, window-modal over `parent` and returned at once; it deletes itself
+// when closed.
+QMessageBox* OpenWarningBox(QWidget* parent, const std::string& text);
 
 }  // namespace quillon

@@ -13,7 +13,11 @@ namespace quillon::testing {
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
                            const std::map<std::string, std::string>& env)
-    : ChildProcess(program, args, ChildOptions{env, {}, false}) {}
+    : ChildProcess(program, args, [&env] {
+        ChildOptions options;
+        options.env = env;
+        return options;
+      }()) {}
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
                            const ChildOptions& options) {

@@ -6,12 +6,16 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillon::testing {
 
 // How a child starts besides its arguments.
 struct ChildOptions {
+  // Declared, so that a braced list of variables always means the map overload.
+  ChildOptions() = default;
+
   std::map<std::string, std::string> env;  // set in the child
   std::vector<std::string> unsetEnv;       // removed from the child's environment
   bool captureStderr = false;              // else it shares ours

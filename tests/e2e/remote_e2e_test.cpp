@@ -411,7 +411,8 @@ class WindowRemoteE2eTest : public RemoteE2eTest {
     ASSERT_GT(port_, 0);
     ASSERT_TRUE(WaitFor("window", "dialog Com Port Configuration"));
     ASSERT_EQ(Ask("key Return"), "ok");
-    ASSERT_TRUE(WaitFor("window", "dialog Velkor RS-485 QM-4 GUI"));
+    // The caption counts the clients while the window serves them.
+    ASSERT_TRUE(WaitFor("window", "dialog Velkor RS-485 QM-4 GUI - 0 clients"));
   }
 
   std::string Ask(const std::string& command) {
@@ -432,6 +433,7 @@ TEST_F(WindowRemoteE2eTest, AClientsGotoShowsInTheWindowAndStopBothAxisEndsIt) {
   StartWindow();
   RawClient client(port_);
   ASSERT_EQ(client.Ask("P 200 150", 1), "RPRT 0\n");
+  EXPECT_TRUE(WaitFor("window", "dialog Velkor RS-485 QM-4 GUI - 1 client"));
   EXPECT_TRUE(WaitFor("get 1057", "200"));
   EXPECT_TRUE(WaitFor("get 1058", "150"));
   EXPECT_TRUE(WaitFor("get 1060", "checked"));

@@ -152,7 +152,13 @@ Texts Join(std::initializer_list<Texts> parts) {
 
 // What each fault does to each operation, worked out from the exchange rules:
 // - a missing echo clears the link, so the rest of that frame only beeps and the
-//   frames that follow in the same operation are not sent;
+//   frames that follow in the same operation are not sent; a stop is the exception:
+//   it goes out whole, the bytes after the missing echo without waiting for theirs;
+// - a go-to whose position read fails stops its axis at once, without waiting on
+//   echoes (the controller may hear what it can no longer answer), so a go-to ended
+//   by a fault costs no box and no time-out beyond those of the failed read;
+// - a device that vanishes is said once, as a failed read; after that the line is
+//   left alone and nothing more is said about it;
 // - a wrong echo is reported per byte and purges; a reply that arrived while that
 //   box was open goes with the purge, so the read after it times out;
 // - a failed limits query leaves the link failed for the feedback request behind it;
@@ -163,22 +169,21 @@ std::vector<FaultCase> Cases() {
   using enum Fault;
   using enum Op;
   const Texts none;
-  const Texts gone = {kWriteFailed, kReadFailed, kNoResponse};  // a byte on a vanished device
+  const Texts gone = {kReadFailed};  // a vanished device, said once
   return {
       {kEchoOff, kJog, {kNoResponse}, 0, 1, 0},
       {kEchoOff, kStop, {kNoResponse}, 0, 1, 0},
       {kEchoOff, kFeedback, {kNoResponse, kNoByte}, 1, 2, 0},
       {kEchoOff, kLimits, {kNoResponse, kNoDevice, kCommError, kNoByte}, 1, 3, 0},
-      {kEchoOff, kGoto, {kNoResponse, kNoByte, kNoResponse}, 0, 3, 0, GotoEnd::kEndedByTick, 1},
+      {kEchoOff, kGoto, {kNoResponse, kNoByte}, 1, 2, 0, GotoEnd::kEndedByTick, 1},
 
       {kEchoWrong, kJog, Repeat(kEchoDiffers, 5), 1, 0, 0},
       {kEchoWrong, kStop, Join({Repeat(kEchoDiffers, 7), {kNoByte}}), 1, 1, 0},
       {kEchoWrong, kFeedback, {kEchoDiffers, kEchoDiffers, kNoByte}, 1, 1, 0},
       {kEchoWrong, kLimits, Join({Repeat(kEchoDiffers, 5), {kNoDevice, kCommError, kNoByte}}), 1, 2,
        0},
-      {kEchoWrong, kGoto,
-       Join({Repeat(kEchoDiffers, 2), {kNoByte}, Repeat(kEchoDiffers, 7), {kNoByte}}), 1, 2, 0,
-       GotoEnd::kEndedByTick, 1},
+      // The stop that ends it is not read back: its five wrong echoes wait in the port.
+      {kEchoWrong, kGoto, {kEchoDiffers, kEchoDiffers, kNoByte}, 1, 1, 5, GotoEnd::kEndedByTick, 1},
 
       // Every echo and reply just in time: slow, and nothing to report.
       {kSlowUnder, kJog, none, 1, 5, 0},
@@ -188,19 +193,20 @@ std::vector<FaultCase> Cases() {
       {kSlowUnder, kGoto, none, 1, 8, 0, GotoEnd::kStillRunning, 1},
 
       {kSlowOver, kJog, {kNoResponse}, 0, 1, 1},
-      {kSlowOver, kStop, {kNoResponse}, 0, 1, 1},
+      // The stop goes out whole at once; the slow controller echoes all of it, late.
+      {kSlowOver, kStop, {kNoResponse}, 0, 1, 5},
       // The late address echo arrives in time to be taken as the reply's first character.
       {kSlowOver, kFeedback, {kNoResponse, kNoByte}, 1, 2, 0},
       // ...and as the limits reply's first character: the loop ends on the failed link
       // alone, without the missing-character box.
       {kSlowOver, kLimits, {kNoResponse, kCommError, kNoByte}, 1, 2, 0},
-      {kSlowOver, kGoto, {kNoResponse, kNoByte, kNoResponse}, 0, 3, 1, GotoEnd::kEndedByTick, 1},
+      {kSlowOver, kGoto, {kNoResponse, kNoByte}, 1, 2, 5, GotoEnd::kEndedByTick, 1},
 
       {kShortReply, kJog, none, 1, 0, 0},
       {kShortReply, kStop, {kNoByte}, 1, 1, 0},
       {kShortReply, kFeedback, {kNoByte}, 1, 1, 0},
       {kShortReply, kLimits, {kNoDevice, kCommError, kNoByte}, 1, 2, 0},
-      {kShortReply, kGoto, {kNoByte, kNoByte}, 1, 2, 0, GotoEnd::kEndedByTick, 1},
+      {kShortReply, kGoto, {kNoByte}, 1, 1, 5, GotoEnd::kEndedByTick, 1},
 
       // The tails are left for the next purge, which discards them unread.
       {kLongReply, kJog, none, 1, 0, 0},
@@ -216,34 +222,27 @@ std::vector<FaultCase> Cases() {
       {kGarbage, kGoto, none, 1, 0, 3, GotoEnd::kArrives},
 
       // The line hangs up after the second byte's echo: the third byte is written into
-      // a line about to close and its echo read fails.
-      {kLineCloses, kJog, {kReadFailed, kNoResponse}, 0, 0, 0},
-      {kLineCloses, kStop, {kReadFailed, kNoResponse}, 0, 0, 0},
+      // a line about to close and its echo read fails, which is said once.
+      {kLineCloses, kJog, {kReadFailed}, 0, 0, 0},
+      {kLineCloses, kStop, {kReadFailed}, 0, 0, 0},
       // The request is the two bytes: its reply still comes, then the line goes.
       {kLineCloses, kFeedback, none, 1, 0, 0},
-      {kLineCloses,
-       kLimits,
-       {kReadFailed, kNoResponse, kReadFailed, kNoDevice, kCommError, kReadFailed, kNoByte},
-       1,
-       0,
-       0},
-      // The first tick reads the position and its jog meets the hang-up; the second
-      // finds the link failed and ends the go-to with a stop that only beeps.
-      {kLineCloses, kGoto, {kReadFailed, kNoResponse}, 1, 0, 0, GotoEnd::kEndedByTick, 2},
+      {kLineCloses, kLimits, {kReadFailed}, 1, 0, 0},
+      // The first tick reads the position and its jog meets the hang-up: with the line
+      // gone the go-to ends there.
+      {kLineCloses, kGoto, {kReadFailed}, 0, 0, 0, GotoEnd::kEndedByTick, 1},
 
       {kSilent, kJog, {kNoResponse}, 0, 1, 0},
       {kSilent, kStop, {kNoResponse}, 0, 1, 0},
       {kSilent, kFeedback, {kNoResponse, kNoByte}, 1, 2, 0},
       {kSilent, kLimits, {kNoResponse, kNoDevice, kCommError, kNoByte}, 1, 3, 0},
-      {kSilent, kGoto, {kNoResponse, kNoByte, kNoResponse}, 0, 3, 0, GotoEnd::kEndedByTick, 1},
+      {kSilent, kGoto, {kNoResponse, kNoByte}, 1, 2, 0, GotoEnd::kEndedByTick, 1},
 
       {kUnplugged, kJog, gone, 0, 0, 0},
       {kUnplugged, kStop, gone, 0, 0, 0},
-      {kUnplugged, kFeedback, Join({gone, {kReadFailed, kNoByte}}), 1, 0, 0},
-      {kUnplugged, kLimits,
-       Join({gone, {kReadFailed, kNoDevice, kCommError, kReadFailed, kNoByte}}), 1, 0, 0},
-      {kUnplugged, kGoto, Join({gone, {kReadFailed, kNoByte}, gone}), 0, 0, 0,
-       GotoEnd::kEndedByTick, 1},
+      {kUnplugged, kFeedback, gone, 1, 0, 0},
+      {kUnplugged, kLimits, gone, 1, 0, 0},
+      {kUnplugged, kGoto, gone, 1, 0, 0, GotoEnd::kEndedByTick, 1},
   };
 }
 
@@ -427,7 +426,12 @@ class FaultSuiteTest : public ::testing::TestWithParam<FaultCase> {
 
   // The fault is gone and the line is sound: the panel works as before.
   void ExpectUsableAgain(const FaultCase& c) {
-    ASSERT_TRUE(WaitUntil([&] { return port.PendingInput() >= c.lateBytes; }, 10s))
+    // Every byte the panel wrote meets the fault it was written under, not the sound
+    // line that follows: bytes written without waiting for echoes may still be on
+    // their way.
+    ASSERT_TRUE(WaitUntil([&] { return sim->BytesReceived() >= port.bytesWritten(); }, 10s));
+    const auto lateBound = std::chrono::milliseconds(sim->faults().slowMs) * c.lateBytes + 10s;
+    ASSERT_TRUE(WaitUntil([&] { return port.PendingInput() >= c.lateBytes; }, lateBound))
         << port.PendingInput() << " of " << c.lateBytes << " late bytes arrived";
     EXPECT_EQ(port.PendingInput(), c.lateBytes);
     port.SetTrail(0);
@@ -470,25 +474,27 @@ class FaultSuiteTest : public ::testing::TestWithParam<FaultCase> {
     EXPECT_EQ(frames.back(), JogFrame(pan())) << "the jog frame arrives whole";
   }
 
-  // The device is gone: every operation reports its failure at once.
+  // The device is gone and has been said to be: every operation only beeps, at once,
+  // with no box and no wait, until the device is back.
   void ExpectFailingCleanly() {
     host.messages.clear();
-    Texts expected;
-    if (linkOk() == 1) {
-      expected = {kWriteFailed, kReadFailed, kNoResponse};
+    if (!core.LineLost()) {
+      core.WatchLine();
+      EXPECT_EQ(host.messages, Texts{kReadFailed}) << "the idle line notices the hang-up";
+      host.messages.clear();
     }
-    expected.insert(expected.end(), {kReadFailed, kNoByte});
+    EXPECT_TRUE(core.LineLost());
+    const int beeps = host.beeps;
     Spent spent = Measure([&] { core.ReadPositionFeedback(AxisId::Pan); });
-    EXPECT_EQ(host.messages, expected) << "feedback read on a vanished device";
-    EXPECT_LT(spent.wallSeconds, kSlackSeconds + 0.2 * static_cast<double>(expected.size()));
-    EXPECT_EQ(linkOk(), 1);
+    EXPECT_EQ(host.messages, Texts{}) << "feedback read on a vanished device";
+    EXPECT_EQ(host.beeps, beeps + 2);
+    EXPECT_LT(spent.wallSeconds, kSlackSeconds);
 
-    host.messages.clear();
     spent = Measure([&] { JogPanCw(); });
-    EXPECT_EQ(host.messages, (Texts{kWriteFailed, kReadFailed, kNoResponse}))
-        << "jog on a vanished device";
-    EXPECT_LT(spent.wallSeconds, kSlackSeconds + 0.6);
-    EXPECT_EQ(linkOk(), 0);
+    EXPECT_EQ(host.messages, Texts{}) << "jog on a vanished device";
+    EXPECT_EQ(host.beeps, beeps + 7);
+    EXPECT_LT(spent.wallSeconds, kSlackSeconds);
+    EXPECT_FALSE(host.timerArmed) << "nothing polls a line that is not there";
   }
 
   std::shared_ptr<qm4sim::ManualClock> clock = std::make_shared<qm4sim::ManualClock>();

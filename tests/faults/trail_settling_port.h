@@ -31,6 +31,10 @@ class TrailSettlingPort : public SerialPort {
   bool Open(const std::string& portName) override { return port_.Open(portName); }
   bool IsOpen() const override { return port_.IsOpen(); }
   void Close() override { port_.Close(); }
+  std::string OpenError() const override { return port_.OpenError(); }
+  std::string Device() const override { return port_.Device(); }
+  bool DeviceGone() override { return port_.DeviceGone(); }
+  bool Reopen() override { return port_.Reopen(); }
 
   bool GetLineSettings(LineSettings& settings) override { return port_.GetLineSettings(settings); }
   bool SetLineSettings(const LineSettings& settings) override {
@@ -52,8 +56,13 @@ class TrailSettlingPort : public SerialPort {
 
   bool WriteByte(std::uint8_t byte) override {
     readsSinceWrite_ = 0;
-    return port_.WriteByte(byte);
+    const bool written = port_.WriteByte(byte);
+    bytesWritten_ += written ? 1 : 0;
+    return written;
   }
+
+  // Bytes that left for the line since the port was made.
+  std::size_t bytesWritten() const { return bytesWritten_; }
 
   bool ReadByte(std::uint8_t& byte, std::uint32_t& count) override {
     const bool ok = port_.ReadByte(byte, count);
@@ -70,6 +79,7 @@ class TrailSettlingPort : public SerialPort {
   std::size_t trail_ = 0;
   int readsSinceWrite_ = 0;
   int missedTrails_ = 0;
+  std::size_t bytesWritten_ = 0;
 };
 
 }  // namespace quillon::testing

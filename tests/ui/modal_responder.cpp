@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 
 #include "ui/about_dlg.h"
 #include "ui/com_port_dlg.h"
@@ -64,13 +65,21 @@ void ModalResponder::Poll() {
     }
   } else if (QWidget* modal = QApplication::activeModalWidget()) {
     if (auto* box = dynamic_cast<QMessageBox*>(modal)) {
+      if (std::find(leftOpen_.begin(), leftOpen_.end(), box) != leftOpen_.end()) {
+        busy_ = false;
+        return;
+      }
       const std::string text = box->text().toStdString();
       messages.push_back(text);
       boxes.push_back({box->windowTitle().toStdString(), box->icon() == QMessageBox::Warning,
                        static_cast<int>(box->buttons().size())});
       if (onMessage)
         onMessage(text);
-      box->button(QMessageBox::Ok)->click();
+      if (answerMessages) {
+        box->button(QMessageBox::Ok)->click();
+      } else {
+        leftOpen_.emplace_back(box);
+      }
     } else if (auto* port = dynamic_cast<CComPortDlg*>(modal)) {
       ++portDialogs;
       PortAction action = portActions.empty() ? PortAction() : std::move(portActions.front());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QTimer>
 #include <chrono>
 #include <deque>
@@ -44,6 +45,9 @@ class ModalResponder {
   std::deque<std::function<void(QWidget&)>> otherActions;
   // Runs while a message box is on screen, before it is answered.
   std::function<void(const std::string&)> onMessage;
+  // False: message boxes are recorded once and left on screen, as by an operator who
+  // has walked away.
+  bool answerMessages = true;
 
   std::vector<std::string> messages;
   // How each message box looked: title, whether it had the warning icon, buttons.
@@ -61,6 +65,7 @@ class ModalResponder {
  private:
   void Poll();
 
+  std::vector<QPointer<QWidget>> leftOpen_;
   QTimer timer_;
   bool busy_ = false;
 };

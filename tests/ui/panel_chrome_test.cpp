@@ -126,16 +126,27 @@ INSTANTIATE_TEST_SUITE_P(Table, SysCommandTest,
                                            CommandCase{0xF120, false},  // restore
                                            CommandCase{0xF100, false}));
 
-TEST_F(PanelChromeTest, CloseCommandEndsThePanelLikeCancel) {
+// Closing never leaves an axis running with nothing to stop it: both are stopped as
+// STOP BOTH AXIS does (typing since the last exchange discarded), then the panel ends.
+TEST_F(PanelChromeTest, CloseCommandWhileJogging_StopsBothAxesThenEnds) {
   Click(kPanTraits.controls.directionCw);
   port.written.clear();
   Type(kPanTraits.controls.braking, "abc");
   panel->OnSysCommand(kScClose, 0);
   EXPECT_FALSE(panel->isVisible());
   EXPECT_EQ(panel->result(), QDialog::Rejected);
-  EXPECT_EQ(port.written, "");  // the moving axis is not stopped
+  EXPECT_EQ(port.written, "Bs128B?000BfAs128A?000Af");
   EXPECT_TRUE(responder.messages.empty());
   EXPECT_FALSE(panel->Timer().isActive());
+}
+
+TEST_F(PanelChromeTest, CloseCommandWhileIdle_SendsNothing) {
+  Click(kPanTraits.controls.directionCw);
+  Click(kPanTraits.controls.directionStop);
+  port.written.clear();
+  panel->OnSysCommand(kScClose, 0);
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_EQ(port.written, "");
 }
 
 TEST_F(PanelChromeTest, MinimiseCommandMinimises) {

@@ -207,16 +207,24 @@ TEST_F(PanelDialogTest, EnterOnAFocusedPushButtonPressesIt) {
   EXPECT_EQ(Text(kPan.positionText), "180.0");
 }
 
-TEST_F(PanelDialogTest, EscapeClosesWithoutAnyExchange) {
+TEST_F(PanelDialogTest, EscapeWhileJogging_StopsBothAxesBeforeItCloses) {
   Click(kPan.directionCw);
   port.written.clear();
   Type(kPan.braking, "abc");
   QTest::keyClick(panel->focusWidget(), Qt::Key_Escape);
   EXPECT_FALSE(panel->isVisible());
   EXPECT_EQ(panel->result(), QDialog::Rejected);
-  EXPECT_EQ(port.written, "");
+  EXPECT_EQ(port.written, "Bs128B?000BfAs128A?000Af");
   EXPECT_TRUE(responder.messages.empty());
   EXPECT_FALSE(panel->Timer().isActive());
+}
+
+TEST_F(PanelDialogTest, EscapeWhileIdle_ClosesWithoutAnyExchange) {
+  Type(kPan.braking, "abc");
+  QTest::keyClick(panel->focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_EQ(port.written, "");
+  EXPECT_TRUE(responder.messages.empty());
 }
 
 TEST_F(PanelDialogTest, CloseBoxClosesWithoutAnyExchange) {
@@ -287,13 +295,14 @@ TEST_F(PanelDialogTest, AJogArmsTheTimerAndTicksFollowThePosition) {
 }
 
 TEST_F(PanelDialogTest, ControlsAreNotDispatchedWhileTheExchangeRuns) {
-  // The validation box stands inside UpdateData: a click reaching the panel from
-  // there must not start another operation.
-  responder.onMessage = [this](const std::string&) { Button(kTilt.directionCw)->click(); };
-  Type(kPan.braking, "abc");
-  PressEnter();
-  EXPECT_EQ(responder.messages.size(), 1u);
-  EXPECT_EQ(port.written, "");
+  // A click reaching the panel while the exchange writes the controls must not start
+  // another operation inside this one.
+  Type(kPan.gotoTarget, "99");
+  QObject::connect(Edit(kPan.gotoTarget), &QLineEdit::textChanged,
+                   [this] { Button(kTilt.directionCw)->click(); });
+  Click(kPan.feedbackButton);
+  EXPECT_EQ(Text(kPan.gotoTarget), "0");  // the exchange did put the stored value back
+  EXPECT_EQ(port.written, "A?000Af");
 }
 
 TEST_F(PanelDialogTest, HostTimerIsOneRestartableTimer) {

@@ -55,8 +55,19 @@ class PanelDialogTest : public ::testing::Test {
       QTest::keyClick(Edit(id), Qt::Key_Delete);
     }
   }
-  void Click(int id) { QTest::mouseClick(Button(id), Qt::LeftButton); }
-  void PressEnter() { QTest::keyClick(panel->focusWidget(), Qt::Key_Return); }
+  // Boxes no longer hold up the operation that raised them: the operator's answer
+  // comes after the click returns, as the responder gives it.
+  void Click(int id) {
+    QTest::mouseClick(Button(id), Qt::LeftButton);
+    AnswerBoxes();
+  }
+  void PressEnter() {
+    QTest::keyClick(panel->focusWidget(), Qt::Key_Return);
+    AnswerBoxes();
+  }
+  void AnswerBoxes() {
+    EXPECT_TRUE(WaitUntil([&] { return panel->OpenBoxes().empty(); })) << "a box stays open";
+  }
 
   PanelState& state() { return panel->core().state(); }
 

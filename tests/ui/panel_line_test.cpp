@@ -1,0 +1,263 @@
+// The window when the line misbehaves: a controller that falls silent while a box is
+// left open, an adapter unplugged and plugged back under its stable name, the wait
+// cursor, and the caption that says what the panel drives.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+
+#include "link/posix_serial_port.h"
+#include "sim/positioner.h"
+#include "support/fake_controller.h"
+#include "support/fake_serial_port.h"
+#include "support/frame_grammar.h"
+#include "ui/modal_responder.h"
+#include "ui/panel_dlg.h"
+#include "ui/panel_exchange.h"
+
+namespace quillon::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Texts = std::vector<std::string>;
+
+constexpr const AxisControlIds& kPan = kPanTraits.controls;
+const std::string kCaption = "Velkor RS-485 QM-4 GUI";
+const std::string kReadFailed =
+    "The application can not read from the serial port selected.\nPlease check the connection, "
+    "restart the application and try again.";
+const std::string kNoResponse = "No Response is received from the Positioner.";
+
+qm4sim::Options MidTravel() {
+  qm4sim::Options options;
+  options.axes[0].initialDegrees = 90.0;
+  options.axes[1].initialDegrees = 90.0;
+  return options;
+}
+
+// The panel on the simulated positioner behind a stable name, as a USB adapter is
+// reached through /dev/serial/by-id/...: unplugging closes the device and removes the
+// name; plugging makes a new device behind the same name.
+class PanelLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quillon-by-id-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+    stableName = folder + "/usb-adapter";
+    std::string error;
+    ASSERT_TRUE(sim.Start(&error)) << error;
+    fs::create_symlink(sim.DevicePath(), stableName);
+    port.SetDevices({{"COM1", stableName}, {"COM2", stableName}});
+    panel = std::make_unique<CPanelDlg>(port);
+    panel->OnInitDialog();
+    ASSERT_TRUE(port.IsOpen());
+    panel->show();
+  }
+
+  void TearDown() override {
+    EXPECT_EQ(responder.unexpected, Texts{});
+    panel.reset();
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+
+  void Unplug() {
+    sim.CloseLine();
+    fs::remove(stableName);
+  }
+
+  void Plug() {
+    std::string error;
+    ASSERT_TRUE(sim.Start(&error)) << error;
+    fs::create_symlink(sim.DevicePath(), stableName);
+  }
+
+  void Click(int id) {
+    QTest::mouseClick(dynamic_cast<QAbstractButton*>(panel->Control(id)), Qt::LeftButton);
+  }
+  std::string Text(int id) const {
+    return dynamic_cast<QLabel*>(panel->Control(id))->text().toStdString();
+  }
+  std::string Caption() const { return panel->windowTitle().toStdString(); }
+  std::string LostCaption() const { return kCaption + " - no line: " + stableName; }
+
+  void StartPanGoto(const char* target) {
+    dynamic_cast<QLineEdit*>(panel->Control(kPan.gotoTarget))->setText(target);
+    Click(kPan.gotoGo);
+    ASSERT_TRUE(WaitUntil([this] { return sim.AxisMoving(1); }));
+  }
+
+  Texts FramesSince(std::size_t first) const {
+    Texts bytes;
+    for (const qm4sim::Frame& frame : sim.FramesSince(first)) {
+      bytes.push_back(frame.bytes);
+    }
+    return bytes;
+  }
+  bool FrameSince(std::size_t first, const std::string& wanted) const {
+    const Texts frames = FramesSince(first);
+    return std::find(frames.begin(), frames.end(), wanted) != frames.end();
+  }
+
+  std::string folder;
+  std::string stableName;
+  qm4sim::Positioner sim{MidTravel()};
+  PosixSerialPort port;
+  ModalResponder responder;
+  std::unique_ptr<CPanelDlg> panel;
+};
+
+// The operator has walked away from a box; the go-to it interrupted must not run on
+// unsteered at its last speed.
+TEST_F(PanelLineTest, ControllerFallsSilentMidGoto_TheStopArrivesWhileTheBoxIsStillOpen) {
+  responder.answerMessages = false;
+  StartPanGoto("150");
+  const std::size_t before = sim.Frames().size();
+  qm4sim::Faults deaf;  // its transmitter died; it still obeys what it hears
+  deaf.noEcho = true;
+  deaf.silentFeedback = true;
+  sim.SetFaults(deaf);
+  const auto fellSilent = std::chrono::steady_clock::now();
+
+  ASSERT_TRUE(WaitUntil([&] { return FrameSince(before, "As128"); }, 15s));
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - fellSilent).count();
+  EXPECT_LT(seconds, 6.0) << "one failed reading (two time-outs) and then the stop";
+  EXPECT_FALSE(panel->OpenBoxes().empty()) << "nobody has answered the box";
+  EXPECT_EQ(panel->core().state().pan.gotoMode, 0);
+  EXPECT_TRUE(WaitUntil([this] { return !sim.AxisMoving(1); }));
+  for (const std::string& frame : FramesSince(0)) {
+    EXPECT_TRUE(IsWellFormedFrame(frame)) << "interleaved: " << frame;
+  }
+  EXPECT_LE(responder.messages.size(), 2u) << "a box never repeats one that is open";
+}
+
+TEST_F(PanelLineTest, UnplugAndReplug_OneBoxTheCaptionSaysSoAndTheLimitsAreAskedAgain) {
+  Click(kPan.feedbackButton);
+  ASSERT_EQ(Text(kPan.ccwLimitText), "025");
+  Unplug();
+  ASSERT_TRUE(WaitUntil([this] { return Caption() == LostCaption(); }, 3s));
+  Click(kPan.feedbackButton);  // only beeps now
+  Click(kPan.directionCw);
+  QTest::qWait(3000);  // the outage lasts; nothing more is said about it
+  EXPECT_EQ(responder.messages, Texts{kReadFailed});
+
+  Plug();
+  ASSERT_TRUE(WaitUntil([this] { return Caption() == kCaption; }, 3s));
+  EXPECT_EQ(Text(kPan.ccwLimitText), "???") << "it may be another controller";
+  const std::size_t first = sim.Frames().size();
+  Click(kPan.feedbackButton);
+  ASSERT_TRUE(sim.WaitForFrames(first + 2, 5s));
+  EXPECT_EQ(FramesSince(first), (Texts{"A?000", "Af"}));
+  EXPECT_EQ(Text(kPan.positionText), "90.0");
+  EXPECT_EQ(responder.messages, Texts{kReadFailed});
+}
+
+// A jogging axis runs on unwatched while the line is away: nothing polls a line that
+// is not there, and the first thing the panel does when it is back is stop both axes.
+TEST_F(PanelLineTest, OutageDuringAJog_NoPollingMeanwhileAndBothStoppedWhenBack) {
+  Click(kPan.directionCw);
+  ASSERT_TRUE(WaitUntil([this] { return Text(kPan.positionText) != "????"; }));
+  Unplug();
+  ASSERT_TRUE(WaitUntil([this] { return Caption() == LostCaption(); }, 3s));
+  EXPECT_FALSE(panel->Timer().isActive());
+  const std::size_t first = sim.Frames().size();
+  Plug();
+  ASSERT_TRUE(WaitUntil([&] { return FrameSince(first, "As128"); }, 5s));
+  const Texts frames = FramesSince(first);
+  EXPECT_EQ(frames.front(), "Bs128");
+  EXPECT_TRUE(WaitUntil([this] { return !sim.AxisMoving(1); }));
+  EXPECT_LE(responder.messages.size(), 2u);
+  EXPECT_EQ(Caption(), kCaption);
+}
+
+TEST_F(PanelLineTest, OutageDuringAGoto_EndsItAndNothingResumesWhenBack) {
+  StartPanGoto("150");
+  Unplug();
+  ASSERT_TRUE(WaitUntil([this] { return Caption() == LostCaption(); }, 3s));
+  EXPECT_EQ(panel->core().state().pan.gotoMode, 0);
+  EXPECT_TRUE(dynamic_cast<QAbstractButton*>(panel->Control(kPan.gotoStop))->isChecked());
+  const std::size_t first = sim.Frames().size();
+  Plug();
+  ASSERT_TRUE(WaitUntil([&] { return FrameSince(first, "As128"); }, 5s));
+  EXPECT_TRUE(WaitUntil([this] { return !sim.AxisMoving(1); }));
+  QTest::qWait(500);  // five ticks' time: no go-to step may come back by itself
+  for (const std::string& frame : FramesSince(first)) {
+    EXPECT_TRUE(frame.find_first_of("<>") == std::string::npos) << "moved again: " << frame;
+  }
+  EXPECT_FALSE(sim.AxisMoving(1));
+}
+
+TEST_F(PanelLineTest, SimulatedPositioner_IsMarkedInTheCaption) {
+  panel->SetSimulated(true);
+  EXPECT_EQ(Caption(), kCaption + " [simulated]");
+  panel->SetClientCount(2);
+  EXPECT_EQ(Caption(), kCaption + " [simulated] - 2 clients");
+}
+
+// The panel over an in-memory line, to look at the pointer at the moment of each
+// byte written.
+class WaitCursorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int node : {1, 2}) {
+      controller.limitsReply[node] = FakeController::Limits("025", "990", "025", "990");
+      controller.feedbackReply[node] = "S507";
+    }
+    panel = std::make_unique<CPanelDlg>(port);
+    panel->core().state().link.SetSleeper([](std::chrono::milliseconds) {});
+    ASSERT_TRUE(panel->OnInitDialog());
+    panel->show();
+    auto answer = port.responder;
+    port.responder = [this, answer](std::uint8_t byte, FakeSerialPort& p) {
+      const QCursor* cursor = QApplication::overrideCursor();
+      cursors.push_back(cursor != nullptr && cursor->shape() == Qt::WaitCursor);
+      if (answer) {
+        answer(byte, p);
+      }
+    };
+  }
+
+  void Click(int id) {
+    QTest::mouseClick(dynamic_cast<QAbstractButton*>(panel->Control(id)), Qt::LeftButton);
+  }
+
+  FakeSerialPort port;
+  FakeController controller{port};
+  ModalResponder responder;
+  std::unique_ptr<CPanelDlg> panel;
+  std::vector<bool> cursors;  // the wait cursor showed at each byte written
+};
+
+TEST_F(WaitCursorTest, EveryOperationThatExchangesShowsItUntilItReturns) {
+  Click(kPan.directionCw);
+  Click(kPan.feedbackButton);
+  Click(panel_ids::kStopBothAxes);
+  ASSERT_FALSE(cursors.empty());
+  EXPECT_EQ(std::count(cursors.begin(), cursors.end(), false), 0);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "taken down when they return";
+}
+
+TEST_F(WaitCursorTest, LiftedWhileABoxWaitsForOk) {
+  responder.answerMessages = false;
+  Click(kPan.directionCw);
+  port.echo = false;  // the next exchange meets a missing echo, and its box stays
+  panel->core().OnTick(1);
+  ASSERT_TRUE(WaitUntil([this] { return !panel->OpenBoxes().empty(); }));
+  port.echo = true;
+  cursors.clear();
+  panel->core().OnTick(1);  // a tick still exchanges bytes under the open box
+  ASSERT_FALSE(cursors.empty());
+  EXPECT_EQ(std::count(cursors.begin(), cursors.end(), true), 0);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+}  // namespace
+}  // namespace quillon::testing
