@@ -63,11 +63,6 @@ void HeadlessHost::TryOpen() {
     watch_.start(kLineWatchPeriodMs);
     return;
   }
-  // Why, in plain words, when the port can say; the panel's own message after it.
-  const std::string why = port_.OpenError();
-  if (!why.empty()) {
-    messages.insert(messages.begin(), why);
-  }
   if (messages != lastOpenFailure_) {
     for (const std::string& m : messages) {
       LogLine(m);

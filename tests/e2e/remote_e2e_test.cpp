@@ -126,7 +126,13 @@ class RemoteE2eTest : public ::testing::Test {
   // quillon --headless on the simulator, with no display of any kind, on a port the
   // system chooses; returns once it serves and its port is open.
   void StartService(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args{"--headless", "--com1", device_, "--listen", "127.0.0.1:0"};
+    StartServiceOn(device_, std::move(extra));
+    ASSERT_TRUE(SeeLogLine(*service_, "open at 9600 baud with echo"));
+  }
+
+  // The same on `device`, returning once it serves, whether or not the port opened.
+  void StartServiceOn(const std::string& device, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{"--headless", "--com1", device, "--listen", "127.0.0.1:0"};
     args.insert(args.end(), extra.begin(), extra.end());
     ChildOptions options;
     options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY"};
@@ -135,7 +141,6 @@ class RemoteE2eTest : public ::testing::Test {
     ASSERT_TRUE(service_->Started());
     port_ = ReadServedPort(*service_);
     ASSERT_GT(port_, 0);
-    ASSERT_TRUE(SeeLogLine(*service_, "open at 9600 baud with echo"));
   }
 
   static int ReadServedPort(ChildProcess& process) {
@@ -367,6 +372,26 @@ TEST_F(RemoteE2eTest, SigtermMidGotoSendsTheStopsAndEndsCleanly) {
   EXPECT_TRUE(SeeFrames({"Bs128", "As128"}, 20s));
   EXPECT_EQ(service_->Wait(20s), std::optional<int>(0));
   EXPECT_TRUE(WaitUntil([&] { return BothAtRest(); }));
+}
+
+TEST_F(RemoteE2eTest, ADeviceThatIsNotThereYetIsTriedAgainUntilItIs) {
+  char dir[] = "/tmp/quillon-e2e-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string link = std::string(dir) + "/positioner";
+  StartServiceOn(link);
+  // The panel's own message says why; then that it tries again.
+  EXPECT_TRUE(SeeLogLine(*service_, link + ") cannot be opened; trying again every 2 s"));
+  RawClient early(port_);
+  EXPECT_EQ(early.Ask("p", 1), "RPRT -6\n");
+  EXPECT_EQ(early.Ask("P 10 10", 1), "RPRT -6\n");
+  // The adapter appears under the name the service was given.
+  ASSERT_EQ(symlink(device_.c_str(), link.c_str()), 0);
+  EXPECT_TRUE(SeeLogLine(*service_, "open at 9600 baud with echo"));
+  const auto [az, el] = ParseAngles(early.Ask("p", 2));
+  EXPECT_NEAR(az, 0.0, 0.5);
+  EXPECT_NEAR(el, 0.0, 0.5);
+  unlink(link.c_str());
+  rmdir(dir);
 }
 
 TEST_F(RemoteE2eTest, SeveralClientsOneSilentOneGoneMidGoto) {
