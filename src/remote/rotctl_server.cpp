@@ -55,7 +55,12 @@ void RotctlServer::OnNewConnection() {
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
     clients_[id].socket = socket;
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, id] { Drain(id); });
+    // A line that arrives while nothing waits runs at once, in its turn among the
+    // window's events; the rest of the queue follows from the event loop.
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, id] {
+      Drain(id);
+      RunNext();
+    });
     // Queued, so that a client is never forgotten while a caller still holds it.
     QObject::connect(
         socket, &QTcpSocket::disconnected, &server_, [this, id] { Forget(id); },
@@ -64,6 +69,7 @@ void RotctlServer::OnNewConnection() {
       onClientCountChanged(ClientCount());
     }
     Drain(id);
+    RunNext();
   }
 }
 
@@ -112,7 +118,6 @@ void RotctlServer::Enqueue(std::uint64_t id, Client& client, Command command, bo
   ++client.queued;
   client.closing = client.closing || closeAfter;
   queue_.push_back({id, std::move(command), closeAfter});
-  ScheduleRun();
 }
 
 void RotctlServer::ScheduleRun() {
@@ -153,7 +158,9 @@ void RotctlServer::RunNext() {
       Drain(item.clientId);
     }
   }
-  ScheduleRun();
+  if (!queue_.empty()) {
+    ScheduleRun();
+  }
 }
 
 void RotctlServer::Send(Client& client, const std::string& text) {
@@ -167,6 +174,7 @@ void RotctlServer::Send(Client& client, const std::string& text) {
     return;
   }
   client.socket->write(text.data(), size);
+  client.socket->flush();  // now, not at the next turn of the loop: it never blocks
 }
 
 void RotctlServer::Close(Client& client) {
@@ -195,6 +203,9 @@ void RotctlServer::Forget(std::uint64_t id) {
   }
   c->socket->deleteLater();
   clients_.erase(id);
+  if (!queue_.empty()) {
+    ScheduleRun();
+  }
   if (onClientCountChanged) {
     onClientCountChanged(ClientCount());
   }
