@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "support/core_application.h"
+
 namespace quillon::remote {
 namespace {
 
@@ -96,14 +98,7 @@ class Client {
 
 class RotctlServerTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "rotctl_server_test";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr) {
-      static QCoreApplication app(argc, argv);
-    }
-  }
+  static void SetUpTestSuite() { testing::EnsureCoreApplication(); }
 
   void SetUp() override {
     QString error;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/headless_host.h"
+#include "support/core_application.h"
 #include "support/fake_controller.h"
 #include "support/fake_serial_port.h"
 #include "ui/panel_exchange.h"
@@ -38,14 +39,7 @@ std::vector<std::string> Frames(const std::string& written) {
 
 class PanelRemoteTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "quillon";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr) {
-      static QCoreApplication app(argc, argv);
-    }
-  }
+  static void SetUpTestSuite() { testing::EnsureCoreApplication(); }
 
   void SetUp() override {
     for (int node : {1, 2}) {
@@ -234,12 +228,7 @@ TEST_F(PanelRemoteTest, InfoAndRangesNeedNoLine) {
 }
 
 TEST(PanelRemoteWithoutLineTest, EveryLineCommandIsAnIoErrorWithNothingSent) {
-  static int argc = 1;
-  static char name[] = "quillon";
-  static char* argv[] = {name, nullptr};
-  if (QCoreApplication::instance() == nullptr) {
-    static QCoreApplication app(argc, argv);
-  }
+  testing::EnsureCoreApplication();
   FakeSerialPort port;
   port.failOpen = true;
   HeadlessHost host(port, "/nonexistent/quillon-test-device");
