@@ -219,8 +219,9 @@ int main(int argc, char** argv) {
 
   std::printf("p round trip, clients polling at 10 Hz for %llds each\n\n",
               static_cast<long long>(duration.count()));
-  std::printf("| clients | server | polls | median ms | p90 ms | max ms | line frames/s |\n");
-  std::printf("|---|---|---|---|---|---|---|\n");
+  std::printf(
+      "| clients | server | polls | median ms | p90 ms | max ms | line frames/s | reads/tick |\n");
+  std::printf("|---|---|---|---|---|---|---|---|\n");
   for (int clients : {1, 10}) {
     const std::size_t before = counter.frames();
     const auto start = Clock::now();
@@ -228,9 +229,11 @@ int main(int argc, char** argv) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const double fps = static_cast<double>(counter.frames() - before) / seconds;
     const Figures ref = Poll(theirPort, clients, duration);
-    std::printf("| %d | quillon --headless | %zu | %.3f | %.3f | %.3f | %.1f |\n", clients,
-                mine.polls, mine.medianMs, mine.p90Ms, mine.maxMs, fps);
-    std::printf("| %d | rotctld -m 1 | %zu | %.3f | %.3f | %.3f | (no line) |\n", clients,
+    // A read of both axes is two frames ("Af", "Bf"); a tick is 100 ms.
+    const double readsPerTick = fps / 2.0 / 10.0;
+    std::printf("| %d | quillon --headless | %zu | %.3f | %.3f | %.3f | %.1f | %.2f |\n", clients,
+                mine.polls, mine.medianMs, mine.p90Ms, mine.maxMs, fps, readsPerTick);
+    std::printf("| %d | rotctld -m 1 | %zu | %.3f | %.3f | %.3f | (no line) | |\n", clients,
                 ref.polls, ref.medianMs, ref.p90Ms, ref.maxMs);
     if (mine.failures + ref.failures != 0)
       std::printf("(failed polls: ours %zu, rotctld %zu)\n", mine.failures, ref.failures);

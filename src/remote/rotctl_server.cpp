@@ -77,7 +77,10 @@ void RotctlServer::Refuse(QTcpSocket* socket) {
   const std::string busy = WriteStatus(Status::kRejected);
   socket->write(busy.data(), static_cast<qint64>(busy.size()));
   QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-  QTimer::singleShot(kCloseGraceMs, socket, [socket] { socket->abort(); });
+  QTimer::singleShot(kCloseGraceMs, socket, [socket] {
+    socket->abort();
+    socket->deleteLater();  // also when it never was connected long enough to disconnect
+  });
   socket->disconnectFromHost();
 }
 
