@@ -9,11 +9,12 @@
 #include "sim/positioner.h"
 #include "ui/artwork.h"
 #include "ui/panel_dlg.h"
+#include "ui/widget_controls.h"
 
 namespace quillon {
 
 CPanelApp::CPanelApp(int& argc, char** argv) : QApplication(argc, argv) {
-  // The application name stays the executable's name: it titles every message box.
+  setApplicationName(ApplicationNameOf(applicationName()));  // it titles every message box
   setApplicationVersion(QStringLiteral(QUILLON_VERSION));
   setDesktopFileName(QStringLiteral("quillon"));  // the installed desktop entry and its icon
   setWindowIcon(QIcon(WindowIconPixmap()));

@@ -184,6 +184,9 @@ void TestDriver::Act(const QString& verb, const QString& arg, const QString& res
         }
       }
     }
+  } else if (verb == "close") {
+    if (QWidget* top = TopWindow())
+      top->close();
   } else if (verb == "answer") {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
       box->button(QMessageBox::Ok)->click();

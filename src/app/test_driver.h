@@ -21,6 +21,7 @@ namespace quillon {
 //   key NAME          Return, Escape, Tab, Menu or Shift+F10 to the focused widget
 //   menu TEXT         trigger the item TEXT of the open context menu
 //   answer            press OK on the message box on top
+//   close             close the topmost window as its close box does
 //
 // Actions are acknowledged before they run: a click can start an exchange that blocks,
 // or open a box whose own loop keeps serving later commands.

@@ -289,6 +289,19 @@ void PosixSerialPort::PurgeOutput() {
   }
 }
 
+void PosixSerialPort::DiscardArriving(std::size_t count, std::chrono::milliseconds within) {
+  const auto deadline = SteadyClock::now() + within;
+  std::uint8_t byte = 0;
+  while (fd_ >= 0 && count > 0 && WaitFor(fd_, POLLIN, deadline) == Wait::kReady) {
+    const ssize_t n = read(fd_, &byte, 1);
+    if (n == 1) {
+      --count;
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      return;  // a failing device is the next exchange's to meet
+    }
+  }
+}
+
 std::size_t PosixSerialPort::PendingInput() const {
   int pending = 0;
   if (fd_ < 0 || ioctl(fd_, FIONREAD, &pending) != 0 || pending < 0) {

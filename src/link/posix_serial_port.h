@@ -48,6 +48,7 @@ class PosixSerialPort : public SerialPort {
 
   void PurgeInput() override;
   void PurgeOutput() override;
+  void DiscardArriving(std::size_t count, std::chrono::milliseconds within) override;
 
   bool WriteByte(std::uint8_t byte) override;
   bool ReadByte(std::uint8_t& byte, std::uint32_t& count) override;

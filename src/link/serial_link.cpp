@@ -19,6 +19,9 @@ constexpr char kReadFailedMessage[] =
     "connection, restart the application and try again.";
 
 constexpr std::chrono::milliseconds kNoEchoPause{10};
+// A controller that answers at all echoes a stop's five bytes within a few ms (USB
+// adapters add up to 16 ms); one that does not costs the frame no more than this.
+constexpr std::chrono::milliseconds kUnawaitedEchoWait{100};
 
 constexpr Timeouts kLinkTimeouts{
     .readIntervalTimeout = 60,
@@ -94,6 +97,7 @@ void SerialLink::SendByte(std::uint8_t b) {
     host_.ShowMessage(kWriteFailedMessage);
   }
   if (!awaitEcho) {
+    unawaitedEchoes_ += echoEnabled != 0 ? 1 : 0;
     return;
   }
   ReceiveByte();
@@ -130,6 +134,13 @@ void SerialLink::ReceiveByte() {
       host_.ShowMessage(kReadFailedMessage);
     }
   }
+}
+
+void SerialLink::SettleUnawaitedEchoes() {
+  if (unawaitedEchoes_ > 0 && !lineLost) {
+    port_.DiscardArriving(unawaitedEchoes_, kUnawaitedEchoWait);
+  }
+  unawaitedEchoes_ = 0;
 }
 
 bool SerialLink::LostNow() {

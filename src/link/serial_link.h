@@ -35,7 +35,10 @@ class SerialLink {
     explicit WholeFrame(SerialLink& link) : link_(link), outer_(link.wholeFrame_) {
       link_.wholeFrame_ = true;
     }
-    ~WholeFrame() { link_.wholeFrame_ = outer_; }
+    ~WholeFrame() {
+      link_.wholeFrame_ = outer_;
+      link_.SettleUnawaitedEchoes();
+    }
     WholeFrame(const WholeFrame&) = delete;
     WholeFrame& operator=(const WholeFrame&) = delete;
 
@@ -68,6 +71,7 @@ class SerialLink {
  private:
   bool LostNow();
   void MarkLost();
+  void SettleUnawaitedEchoes();
   void Exchanging() {
     if (onExchange_) {
       onExchange_();
@@ -79,6 +83,7 @@ class SerialLink {
   Sleeper sleep_;
   std::function<void()> onExchange_;
   bool wholeFrame_ = false;
+  std::size_t unawaitedEchoes_ = 0;
 };
 
 }  // namespace quillon

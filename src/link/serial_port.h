@@ -2,6 +2,8 @@
 
 #include <termios.h>
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -57,6 +59,14 @@ class SerialPort {
 
   virtual void PurgeInput() = 0;
   virtual void PurgeOutput() = 0;
+
+  // Reads and drops up to `count` bytes that arrive within `within`: the echoes of
+  // bytes written without waiting for them, which must not be taken for the echo of
+  // the next exchange.
+  virtual void DiscardArriving(std::size_t count, std::chrono::milliseconds within) {
+    (void)count;
+    (void)within;
+  }
 
   // Write of one byte, bounded in time; false when it failed or could not complete.
   virtual bool WriteByte(std::uint8_t byte) = 0;

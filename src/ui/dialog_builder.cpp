@@ -2,13 +2,14 @@
 
 #include <QCheckBox>
 #include <QFontMetrics>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <algorithm>
 
 #include "ui/artwork.h"
+#include "ui/frame_box.h"
 #include "ui/speed_scroll_bar.h"
 
 namespace quillon {
@@ -44,7 +45,7 @@ QLabel* MakePicture(QWidget* parent, const ControlTemplate& c) {
 QWidget* MakeControl(QDialog& dialog, const ControlTemplate& c) {
   switch (c.kind) {
     case ControlKind::GroupBox:
-      return new QGroupBox(Caption(c.caption), &dialog);
+      return new FrameBox(Caption(c.caption), &dialog);
     case ControlKind::Label:
       return MakeLabel(&dialog, c);
     case ControlKind::Edit:
@@ -166,12 +167,27 @@ BuiltDialog BuildDialog(QDialog& dialog, const DialogTemplate& t) {
       frames.push_back(widget);
     }
   }
+  // Frames go below the controls (a frame drawn over them would also take their
+  // clicks), larger frames below smaller ones, so a nested title hides the lines of
+  // the frame around it.
+  std::stable_sort(frames.begin(), frames.end(), [](const QWidget* a, const QWidget* b) {
+    return a->width() * a->height() < b->width() * b->height();
+  });
   for (QWidget* frame : frames) {
-    frame->lower();  // a frame drawn over its controls would also take their clicks
+    frame->lower();
   }
   GroupRadioButtons(built, t);
   ChainTabStops(built, t);
   return built;
+}
+
+void CentreOnScreen(QWidget& window) {
+  const QRect screen = window.screen()->availableGeometry();
+  QRect placed(QPoint(), window.size());
+  placed.moveCenter(screen.center());
+  placed.moveTopLeft(
+      QPoint(std::max(placed.left(), screen.left()), std::max(placed.top(), screen.top())));
+  window.move(placed.topLeft());
 }
 
 BuiltDialog BuildBoxDialog(QDialog& dialog, const DialogTemplate& dialogTemplate) {

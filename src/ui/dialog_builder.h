@@ -34,6 +34,10 @@ BaseUnits BaseUnitsOf(const QFont& font, const QWidget& widget);
 // the controls they frame.
 BuiltDialog BuildDialog(QDialog& dialog, const DialogTemplate& dialogTemplate);
 
+// Moves a top-level window to the middle of its screen, its top-left corner kept on
+// the screen when it is larger.
+void CentreOnScreen(QWidget& window);
+
 // A small modal box (caption, system menu and close box, nothing else) whose OK
 // button ends it with OK; the close box and Escape end it with Cancel.
 BuiltDialog BuildBoxDialog(QDialog& dialog, const DialogTemplate& dialogTemplate);

@@ -46,6 +46,7 @@ bool CPanelDlg::OnInitDialog() {
   UpdateData(false);  // the construction values, while the window is still hidden
   BuildSystemMenu();
   setWindowIcon(windowIcon_);
+  CentreOnScreen(*this);  // the port dialog and its boxes centre on the hidden panel
   SelectAndOpenPort();
   core_.state().ApplyStartupValues();
   BindScrollBars();

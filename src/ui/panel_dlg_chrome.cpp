@@ -1,5 +1,7 @@
 // The panel's window chrome: its window menu and the system commands.
 #include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QLabel>
 #include <QShortcut>
 
 #include "ui/about_dlg.h"
@@ -11,6 +13,13 @@ namespace {
 
 constexpr const char* kMinimizeMenuText = "Mi&nimize";
 constexpr const char* kCloseMenuText = "&Close";
+
+// The panel's background: the panel itself and what is only drawn on it (frames,
+// texts, the logo). A right click on a control is that control's own business.
+bool IsBackground(const QWidget* hit) {
+  return hit == nullptr || qobject_cast<const QGroupBox*>(hit) != nullptr ||
+         qobject_cast<const QLabel*>(hit) != nullptr;
+}
 
 }  // namespace
 
@@ -43,8 +52,11 @@ void CPanelDlg::ShowSystemMenu(const QPoint& globalPos) {
 }
 
 void CPanelDlg::contextMenuEvent(QContextMenuEvent* event) {
-  ShowSystemMenu(event->globalPos());
   event->accept();
+  if (event->reason() == QContextMenuEvent::Mouse && !IsBackground(childAt(event->pos()))) {
+    return;
+  }
+  ShowSystemMenu(event->globalPos());
 }
 
 void CPanelDlg::OnSysCommand(unsigned id, long /*lParam*/) {

@@ -11,12 +11,12 @@ SpeedScrollBar::SpeedScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, par
   // Without tracking a drag moves only the drawn thumb, not value().
   setTracking(false);
   setFocusPolicy(Qt::NoFocus);
-  setContextMenuPolicy(Qt::NoContextMenu);  // right clicks go to the panel's menu
+  setContextMenuPolicy(Qt::NoContextMenu);  // Qt's own scroll menu would move the bar
   setSingleStep(1);
   setPageStep(4);
   connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) { OnAction(action); });
   connect(this, &QAbstractSlider::sliderMoved, this,
-          [this](int position) { Dispatch(kScrollThumbTrack, position); });
+          [this](int position) { OnThumbMoved(position); });
   connect(this, &QAbstractSlider::sliderReleased, this, [this] { OnReleased(); });
 }
 
@@ -38,6 +38,23 @@ void SpeedScrollBar::OnAction(int action) {
       return Dispatch(kScrollRight, value());
     default:
       return;  // a drag reports through sliderMoved and sliderReleased
+  }
+}
+
+void SpeedScrollBar::OnThumbMoved(int position) {
+  // QAbstractSlider also reports setValue on a held thumb as a move; only the
+  // mouse drags it.
+  if (!byMouse_ || dispatching_) {
+    return;
+  }
+  heldPosition_ = position;
+  Dispatch(kScrollThumbTrack, position);
+}
+
+void SpeedScrollBar::sliderChange(SliderChange change) {
+  QScrollBar::sliderChange(change);
+  if (change == SliderValueChange && isSliderDown()) {
+    setSliderPosition(heldPosition_);  // setValue took the thumb from under the mouse
   }
 }
 
@@ -63,7 +80,18 @@ void SpeedScrollBar::Dispatch(unsigned code, int position) {
 
 void SpeedScrollBar::mousePressEvent(QMouseEvent* event) {
   pressed_ = event->button() == Qt::LeftButton || pressed_;
+  heldPosition_ = sliderPosition();
+  const bool outer = byMouse_;
+  byMouse_ = true;  // a click may place the thumb at once (middle button, Shift)
   QScrollBar::mousePressEvent(event);
+  byMouse_ = outer;
+}
+
+void SpeedScrollBar::mouseMoveEvent(QMouseEvent* event) {
+  const bool outer = byMouse_;
+  byMouse_ = true;
+  QScrollBar::mouseMoveEvent(event);
+  byMouse_ = outer;
 }
 
 void SpeedScrollBar::mouseReleaseEvent(QMouseEvent* event) {

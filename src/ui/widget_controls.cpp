@@ -131,4 +131,10 @@ QMessageBox* OpenWarningBox(QWidget* parent, const std::string& text) {
   return box;
 }
 
+QString ApplicationNameOf(const QString& executable) {
+  const QString file = executable.section(QLatin1Char('/'), -1);
+  const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+  return dot > 0 ? file.left(dot) : file;  // a leading dot belongs to the name
+}
+
 }  // namespace quillon

@@ -35,4 +35,8 @@ void ShowWarningBox(QWidget* parent, const std::string& text);
 // when closed.
 QMessageBox* OpenWarningBox(QWidget* parent, const std::string& text);
 
+// The application's name, as every message box shows it: the executable's file
+// name without its directory and extension.
+QString ApplicationNameOf(const QString& executable);
+
 }  // namespace quillon

@@ -2,6 +2,7 @@
 // with real widget events) against qm4-sim in a separate process over a pty.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <memory>
@@ -110,6 +111,22 @@ class PanelE2eTest : public ::testing::Test {
     return NAN;
   }
 
+  // Asks the simulator until the pan axis stands still.
+  bool PanComesToRest() {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      sim_->WriteLine("where");
+      for (std::optional<std::string> line; (line = sim_->ReadLine(5s));) {
+        if (line->rfind("axis node=1 ", 0) == 0) {
+          if (line->find("moving=0") != std::string::npos)
+            return true;
+          break;
+        }
+      }
+    }
+    return false;
+  }
+
   void StartPanel() {
     ASSERT_TRUE(WaitFor("window", kPortTitle));
     Do("key Return");
@@ -172,13 +189,46 @@ TEST_F(PanelE2eTest, GotoOnEachAxisEndsAtItsTarget) {
   EXPECT_NEAR(SimulatedDegrees(2), 80.0, 0.5);
 }
 
-TEST_F(PanelE2eTest, EscapeEndsThePanelWithNothingSent) {
+TEST_F(PanelE2eTest, EscapeOnAnIdlePanelEndsItWithNothingSent) {
   StartPanel();
-  Do("click 1042");
-  ASSERT_TRUE(SeeFrame("A>010"));
   Do("key Escape");
   EXPECT_EQ(panel_->Wait(20s), std::optional<int>(0));
+  sim_->WriteLine("where");  // its answer comes after any frame the panel had sent
+  EXPECT_EQ(NextFrame(2s), "(no frame)");
 }
+
+// Nothing may be left running with nothing to stop it: the panel stops both axes on
+// its way out, whichever way it is closed.
+struct ClosingCase {
+  const char* name;
+  std::vector<std::string> motion;  // driver commands that set an axis moving
+  std::string moving;               // the frame that shows it moves
+  std::string closing;              // how the operator closes the panel
+};
+
+class PanelClosingTest : public PanelE2eTest, public ::testing::WithParamInterface<ClosingCase> {};
+
+TEST_P(PanelClosingTest, StopsBothAxesBeforeTheProcessEnds) {
+  const ClosingCase& c = GetParam();
+  StartPanel();
+  for (const std::string& command : c.motion)
+    Do(command);
+  ASSERT_TRUE(SeeFrame(c.moving));
+  Do(c.closing);
+  ASSERT_TRUE(SeeFrame("Bs128"));
+  ASSERT_TRUE(SeeFrame("As128"));
+  EXPECT_EQ(panel_->Wait(20s), std::optional<int>(0));
+  EXPECT_TRUE(PanComesToRest()) << "the axis brakes to a stop";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PanelClosingTest,
+    ::testing::Values(
+        ClosingCase{"EscapeWhileJogging", {"click 1042"}, "A>010", "key Escape"},
+        ClosingCase{"CloseBoxWhileJogging", {"click 1042"}, "A>010", "close"},
+        ClosingCase{"EscapeDuringGoto", {"type 1057 300", "click 1060"}, "A>004", "key Escape"},
+        ClosingCase{"CloseBoxDuringGoto", {"type 1057 300", "click 1060"}, "A>004", "close"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PanelE2eTest, AboutBoxFromTheContextMenu) {
   StartPanel();
@@ -187,6 +237,34 @@ TEST_F(PanelE2eTest, AboutBoxFromTheContextMenu) {
   ASSERT_TRUE(WaitFor("window", "dialog About this application"));
   Do("key Escape");
   ASSERT_TRUE(WaitFor("window", kPanelTitle));
+}
+
+// Started under a name with an extension, through a link: the boxes show the name
+// without it. The port cannot open, so the first box comes before any panel.
+TEST(PanelProgramTest, BoxesAreTitledWithTheExecutablesNameWithoutItsExtension) {
+  char dir[] = "/tmp/quillon_name_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string link = std::string(dir) + "/quillon.bin";
+  ASSERT_EQ(symlink(QUILLON_PROGRAM, link.c_str()), 0);
+  ChildProcess panel(link, {"--com1", std::string(dir) + "/no-such-device"},
+                     {{"QT_QPA_PLATFORM", "offscreen"}, {"QUILLON_TEST_DRIVER", "1"}});
+  ASSERT_TRUE(panel.Started());
+  const auto windowStartsWith = [&panel](const std::string& prefix) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      panel.WriteLine("window");
+      if (panel.ReadLine(30s).value_or("").rfind(prefix, 0) == 0)
+        return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(windowStartsWith(std::string("ok ") + kPortTitle));
+  panel.WriteLine("key Return");
+  EXPECT_EQ(panel.ReadLine(30s), std::optional<std::string>("ok"));
+  EXPECT_TRUE(windowStartsWith("ok box quillon|"));
+  panel.Signal(SIGKILL);
+  unlink(link.c_str());
+  rmdir(dir);
 }
 
 TEST_F(PanelE2eTest, ValidationMessageThenTheJogStillGoesOut) {

@@ -182,8 +182,8 @@ std::vector<FaultCase> Cases() {
       {kEchoWrong, kFeedback, {kEchoDiffers, kEchoDiffers, kNoByte}, 1, 1, 0},
       {kEchoWrong, kLimits, Join({Repeat(kEchoDiffers, 5), {kNoDevice, kCommError, kNoByte}}), 1, 2,
        0},
-      // The stop that ends it is not read back: its five wrong echoes wait in the port.
-      {kEchoWrong, kGoto, {kEchoDiffers, kEchoDiffers, kNoByte}, 1, 1, 5, GotoEnd::kEndedByTick, 1},
+      // The stop that ends it does not wait on its echoes, but drops them as they come.
+      {kEchoWrong, kGoto, {kEchoDiffers, kEchoDiffers, kNoByte}, 1, 1, 0, GotoEnd::kEndedByTick, 1},
 
       // Every echo and reply just in time: slow, and nothing to report.
       {kSlowUnder, kJog, none, 1, 5, 0},
@@ -193,7 +193,8 @@ std::vector<FaultCase> Cases() {
       {kSlowUnder, kGoto, none, 1, 8, 0, GotoEnd::kStillRunning, 1},
 
       {kSlowOver, kJog, {kNoResponse}, 0, 1, 1},
-      // The stop goes out whole at once; the slow controller echoes all of it, late.
+      // The stop goes out whole at once; the slow controller echoes all of it, too late
+      // for the stop to drop.
       {kSlowOver, kStop, {kNoResponse}, 0, 1, 5},
       // The late address echo arrives in time to be taken as the reply's first character.
       {kSlowOver, kFeedback, {kNoResponse, kNoByte}, 1, 2, 0},
@@ -206,7 +207,7 @@ std::vector<FaultCase> Cases() {
       {kShortReply, kStop, {kNoByte}, 1, 1, 0},
       {kShortReply, kFeedback, {kNoByte}, 1, 1, 0},
       {kShortReply, kLimits, {kNoDevice, kCommError, kNoByte}, 1, 2, 0},
-      {kShortReply, kGoto, {kNoByte}, 1, 1, 5, GotoEnd::kEndedByTick, 1},
+      {kShortReply, kGoto, {kNoByte}, 1, 1, 0, GotoEnd::kEndedByTick, 1},
 
       // The tails are left for the next purge, which discards them unread.
       {kLongReply, kJog, none, 1, 0, 0},

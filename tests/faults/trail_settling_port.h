@@ -53,6 +53,9 @@ class TrailSettlingPort : public SerialPort {
     port_.PurgeInput();
   }
   void PurgeOutput() override { port_.PurgeOutput(); }
+  void DiscardArriving(std::size_t count, std::chrono::milliseconds within) override {
+    port_.DiscardArriving(count, within);
+  }
 
   bool WriteByte(std::uint8_t byte) override {
     readsSinceWrite_ = 0;

@@ -1,9 +1,11 @@
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 
 #include "ui/about_dlg.h"
 #include "ui/com_port_dlg.h"
+#include "ui/frame_box.h"
 #include "ui/panel_exchange.h"
 #include "ui/panel_fixture.h"
 
@@ -62,6 +64,78 @@ TEST_F(PanelChromeTest, RightClickOnThePanelOpensTheAboutBoxFromItsMenu) {
   EXPECT_TRUE(panel->isVisible());
   EXPECT_EQ(port.written, "");
 }
+
+// Where on the panel a right click lands, in the panel's coordinates.
+struct RightClickCase {
+  const char* name;
+  std::function<QPoint(CPanelDlg&)> spot;
+  bool opensMenu;
+};
+
+void PrintTo(const RightClickCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+QPoint CentreOf(CPanelDlg& panel, int id) {
+  QWidget* control = panel.Control(id);
+  return control->mapTo(&panel, control->rect().center());
+}
+
+QPoint InsideFrame(CPanelDlg& panel, const char* title) {
+  for (QGroupBox* frame : panel.findChildren<QGroupBox*>()) {
+    if (frame->title() == QString::fromUtf8(title)) {
+      return frame->mapTo(&panel, frame->rect().bottomLeft() + QPoint(6, -6));
+    }
+  }
+  return {};
+}
+
+QPoint OnLabel(CPanelDlg& panel, const char* text) {
+  for (QLabel* label : panel.findChildren<QLabel*>()) {
+    if (label->text() == QString::fromUtf8(text)) {
+      return label->mapTo(&panel, label->rect().center());
+    }
+  }
+  return {};
+}
+
+class RightClickTest : public PanelDialogTest,
+                       public ::testing::WithParamInterface<RightClickCase> {};
+
+TEST_P(RightClickTest, OnlyThePanelsBackgroundOpensTheWindowMenu) {
+  const QPoint spot = GetParam().spot(*panel);
+  ASSERT_FALSE(spot.isNull());
+  bool windowMenu = false;
+  responder.menuActions.push_back([&](QMenu& menu) {
+    windowMenu = &menu == &panel->SystemMenu();
+    menu.close();
+  });
+  QTest::mouseClick(panel->windowHandle(), Qt::RightButton, Qt::NoModifier, spot);
+  EXPECT_EQ(windowMenu, GetParam().opensMenu);
+  EXPECT_EQ(responder.aboutBoxes, 0);
+  EXPECT_EQ(port.written, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RightClickTest,
+    ::testing::Values(
+        RightClickCase{"InsideAFrame", [](CPanelDlg& p) { return InsideFrame(p, "Feedback"); },
+                       true},
+        RightClickCase{"OnAText", [](CPanelDlg& p) { return OnLabel(p, "Last Command Sent:"); },
+                       true},
+        RightClickCase{"PushButton",
+                       [](CPanelDlg& p) { return CentreOf(p, panel_ids::kStopBothAxes); }, false},
+        RightClickCase{"RadioButton",
+                       [](CPanelDlg& p) { return CentreOf(p, kPanTraits.controls.directionCw); },
+                       false},
+        RightClickCase{"CheckBox",
+                       [](CPanelDlg& p) { return CentreOf(p, panel_ids::kFeedbackEnable); }, false},
+        RightClickCase{"ScrollBar",
+                       [](CPanelDlg& p) { return CentreOf(p, kTiltTraits.controls.scrollBar); },
+                       false},
+        RightClickCase{"EditBox",
+                       [](CPanelDlg& p) { return CentreOf(p, kPanTraits.controls.gain); }, false}),
+    [](const ::testing::TestParamInfo<RightClickCase>& info) { return info.param.name; });
 
 class MenuKeyTest : public PanelDialogTest,
                     public ::testing::WithParamInterface<QKeyCombination> {};
@@ -205,6 +279,71 @@ TEST(PanelConstructionTest, ConstructionValuesShowNoRadioButtonSelected) {
   }
   EXPECT_TRUE(responder.messages.empty());
 }
+
+}  // namespace
+}  // namespace quillon::testing
+
+namespace quillon::testing {
+namespace {
+
+// The four lines of a frame, each as the strip its etched pair of lines covers, in
+// the dialog's coordinates.
+std::vector<QRect> FrameLines(const FrameBox& frame, const QWidget& dialog) {
+  const QRect r = frame.FrameRect().translated(frame.mapTo(&dialog, QPoint()));
+  return {QRect(r.left(), r.top(), r.width() + 2, 2), QRect(r.left(), r.bottom(), r.width() + 2, 2),
+          QRect(r.left(), r.top(), 2, r.height() + 2),
+          QRect(r.right(), r.top(), 2, r.height() + 2)};
+}
+
+struct FramedDialogCase {
+  const char* name;
+  std::function<std::unique_ptr<QDialog>(FakeSerialPort&)> make;
+};
+
+void PrintTo(const FramedDialogCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FrameTitleTest : public ::testing::TestWithParam<FramedDialogCase> {
+ protected:
+  ModalResponder responder;
+  FakeSerialPort port;
+};
+
+TEST_P(FrameTitleTest, TitlesSitWholeOnTheirOwnLineAndNoOtherLineCrossesThem) {
+  std::unique_ptr<QDialog> dialog = GetParam().make(port);
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  const QList<FrameBox*> frames = dialog->findChildren<FrameBox*>();
+  ASSERT_FALSE(frames.isEmpty());
+  for (const FrameBox* frame : frames) {
+    const QString shown = frame->title().replace(QStringLiteral("&&"), QStringLiteral("&"));
+    const QRect title = frame->TitleRect();
+    EXPECT_GE(title.width(), frame->fontMetrics().horizontalAdvance(shown)) << shown.toStdString();
+    EXPECT_LE(std::abs(title.center().y() - frame->FrameRect().top()), 1) << shown.toStdString();
+    const QRect onDialog = title.translated(frame->mapTo(dialog.get(), QPoint()));
+    for (const FrameBox* other : frames) {
+      if (other == frame)
+        continue;
+      for (const QRect& line : FrameLines(*other, *dialog)) {
+        EXPECT_FALSE(line.intersects(onDialog)) << "a line of \"" << other->title().toStdString()
+                                                << "\" crosses \"" << shown.toStdString() << "\"";
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, FrameTitleTest,
+    ::testing::Values(FramedDialogCase{"Panel",
+                                       [](FakeSerialPort& port) -> std::unique_ptr<QDialog> {
+                                         return std::make_unique<CPanelDlg>(port);
+                                       }},
+                      FramedDialogCase{"PortDialog",
+                                       [](FakeSerialPort&) -> std::unique_ptr<QDialog> {
+                                         return std::make_unique<CComPortDlg>();
+                                       }}),
+    [](const ::testing::TestParamInfo<FramedDialogCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace quillon::testing

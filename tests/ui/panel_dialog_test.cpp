@@ -9,6 +9,7 @@
 #include "ui/panel_exchange.h"
 #include "ui/panel_fixture.h"
 #include "ui/speed_scroll_bar.h"
+#include "ui/widget_controls.h"
 
 namespace quillon::testing {
 namespace {
@@ -120,6 +121,27 @@ TEST_F(PanelDialogTest, MessagesAreWarningsTitledWithTheApplicationName) {
   EXPECT_TRUE(responder.boxes[0].warningIcon);
   EXPECT_EQ(responder.boxes[0].buttons, 1);
 }
+
+struct NameCase {
+  const char* executable;
+  const char* name;
+};
+
+class ApplicationNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ApplicationNameTest, IsTheExecutablesFileNameWithoutItsExtension) {
+  EXPECT_EQ(ApplicationNameOf(QString::fromUtf8(GetParam().executable)).toStdString(),
+            GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ApplicationNameTest,
+                         ::testing::Values(NameCase{"quillon", "quillon"},
+                                           NameCase{"/usr/bin/quillon", "quillon"},
+                                           NameCase{"./quillon.bin", "quillon"},
+                                           NameCase{"/opt/q.1/qm4.panel.exe", "qm4.panel"},
+                                           NameCase{"quillon.", "quillon"},
+                                           NameCase{"/tmp/.quillon", ".quillon"},
+                                           NameCase{"", ""}));
 
 TEST_F(PanelDialogTest, WaitCursorWhileTheLimitsAreAsked) {
   std::vector<bool> waiting;
@@ -361,6 +383,56 @@ TEST_F(PanelDialogTest, DraggingTheThumbShowsTheSpeedAndMovesTheBarOnRelease) {
   EXPECT_EQ(bar->value(), 40);
   EXPECT_EQ(Text(kPan.speedText), "20.0");
 }
+
+struct HeldThumbCase {
+  const char* name;
+  AxisId axis;
+  char address;
+};
+
+class HeldThumbGotoTest : public PanelDialogTest,
+                          public ::testing::WithParamInterface<HeldThumbCase> {};
+
+// The go-to step moves the bar while the operator drags its thumb: that move is
+// the loop's, not the operator's, so it must not come back as a drag.
+TEST_P(HeldThumbGotoTest, GotoStepLeavesTheDragToTheOperator) {
+  const AxisControlIds& c = Traits(GetParam().axis).controls;
+  const std::string node(1, GetParam().address);
+  Click(c.feedbackButton);  // limits and position (180 degrees) read
+  Type(c.gotoTarget, "200");
+  Click(c.gotoGo);
+  panel->Timer().stop();  // the test runs the ticks itself
+  SpeedScrollBar* bar = panel->ScrollBar(GetParam().axis);
+  const QRect thumb = ScrollBarPart(*bar, QStyle::SC_ScrollBarSlider);
+  const QPoint held(ScrollBarPart(*bar, QStyle::SC_ScrollBarGroove).right() - 1,
+                    thumb.center().y());
+  QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, thumb.center());
+  QTest::mouseMove(bar, held);
+  ASSERT_EQ(Text(c.speedText), "20.0");
+  port.written.clear();
+
+  panel->core().OnTick(1);
+  EXPECT_EQ(port.written, node + "f" + node + ">004");  // one jog for the one step
+  EXPECT_EQ(Text(c.speedText), "20.0");
+  EXPECT_EQ(bar->value(), 4);
+  EXPECT_EQ(bar->sliderPosition(), 40);  // the thumb stays under the mouse
+  EXPECT_EQ(state().Axis(GetParam().axis).speedStep, 4);
+
+  panel->Timer().stop();
+  port.written.clear();
+  QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, held);
+  EXPECT_EQ(bar->value(), 40);
+  EXPECT_EQ(state().Axis(GetParam().axis).speedStep, 40);
+  EXPECT_EQ(port.written, node + ">040" + node + ">040");  // thumb released, end of scroll
+  EXPECT_TRUE(responder.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothAxes, HeldThumbGotoTest,
+                         ::testing::Values(HeldThumbCase{"Pan", AxisId::Pan, 'A'},
+                                           HeldThumbCase{"Tilt", AxisId::Tilt, 'B'}),
+                         [](const ::testing::TestParamInfo<HeldThumbCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace quillon::testing

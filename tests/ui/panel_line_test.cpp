@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <filesystem>
 #include <memory>
@@ -193,6 +195,21 @@ TEST_F(PanelLineTest, OutageDuringAGoto_EndsItAndNothingResumesWhenBack) {
     EXPECT_TRUE(frame.find_first_of("<>") == std::string::npos) << "moved again: " << frame;
   }
   EXPECT_FALSE(sim.AxisMoving(1));
+}
+
+TEST_F(PanelLineTest, AMessageAlreadyOnScreen_IsNotShownAgain) {
+  responder.answerMessages = false;
+  panel->ShowMessage(kNoResponse);
+  panel->ShowMessage(kNoResponse);
+  panel->ShowMessage(kReadFailed);
+  ASSERT_EQ(panel->OpenBoxes().size(), 2u);
+  panel->OpenBoxes().front()->button(QMessageBox::Ok)->click();
+  ASSERT_TRUE(WaitUntil([this] { return panel->OpenBoxes().size() == 1; }));
+  panel->ShowMessage(kNoResponse);  // answered meanwhile: it may come again
+  EXPECT_EQ(panel->OpenBoxes().size(), 2u);
+  for (QMessageBox* box : panel->OpenBoxes()) {
+    box->button(QMessageBox::Ok)->click();
+  }
 }
 
 TEST_F(PanelLineTest, SimulatedPositioner_IsMarkedInTheCaption) {

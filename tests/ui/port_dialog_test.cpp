@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 #include "support/fake_serial_port.h"
@@ -169,6 +171,38 @@ TEST_F(SelectAndOpenPortTest, NoPortAtAllKeepsAsking) {
   panel.OnInitDialog();
   EXPECT_EQ(responder.portDialogs, 4);
   EXPECT_EQ(responder.messages.size(), 3u);
+}
+
+// Qt centres a dialog over its owner, the hidden panel, to a pixel or two.
+constexpr int kRounding = 4;
+
+TEST_F(SelectAndOpenPortTest, StartUpWindowsAppearCentredOnTheScreen) {
+  port.heldNames = {"COM2"};
+  std::vector<QRect> shown;  // port dialog, failure box, port dialog, panel
+  const auto record = [&](const QWidget& window) { shown.push_back(window.geometry()); };
+  responder.portActions.push_back([&](CComPortDlg& d) {
+    record(d);
+    Click(d, kCom2);
+    ClickOk(d);
+  });
+  responder.onMessage = [&](const std::string&) { record(*QApplication::activeModalWidget()); };
+  responder.portActions.push_back([&](CComPortDlg& d) {
+    record(d);
+    ClickOk(d);
+  });
+  panel.OnInitDialog();
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  record(panel);
+
+  const QRect screen = panel.screen()->availableGeometry();
+  ASSERT_TRUE(screen.contains(panel.geometry())) << "the test needs a screen larger than the panel";
+  ASSERT_EQ(shown.size(), 4u);
+  for (const QRect& window : shown) {
+    const QPoint offset = screen.center() - window.center();
+    EXPECT_LE(std::abs(offset.x()), kRounding) << offset.x() << "," << offset.y();
+    EXPECT_LE(std::abs(offset.y()), kRounding) << offset.x() << "," << offset.y();
+  }
 }
 
 }  // namespace
