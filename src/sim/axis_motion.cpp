@@ -5,12 +5,31 @@
 
 namespace qm4sim {
 
+namespace {
+
+constexpr int kMinCount = 0;
+constexpr int kMaxCount = 999;
+
+}  // namespace
+
 int CountForDegrees(double degrees, int ccwCount, int cwCount) {
   const double count = ccwCount + degrees / kTravelDegrees * (cwCount - ccwCount);
-  return static_cast<int>(std::clamp(std::lround(count), 0L, 999L));
+  return static_cast<int>(std::clamp<long>(std::lround(count), kMinCount, kMaxCount));
 }
 
-AxisMotion::AxisMotion(double degrees, double now) : degrees_(degrees), lastTime_(now) {}
+Travel TravelFor(int ccwCount, int cwCount, bool overtravel) {
+  if (!overtravel || ccwCount == cwCount) {
+    return {};
+  }
+  const double degreesPerCount = kTravelDegrees / (cwCount - ccwCount);
+  const double atCountZero = (kMinCount - ccwCount) * degreesPerCount;
+  const double atCountMax = (kMaxCount - ccwCount) * degreesPerCount;
+  return {std::min({atCountZero, atCountMax, 0.0}),
+          std::max({atCountZero, atCountMax, kTravelDegrees})};
+}
+
+AxisMotion::AxisMotion(double degrees, double now, Travel travel)
+    : degrees_(degrees), lastTime_(now), travel_(travel) {}
 
 void AxisMotion::Advance(double now) {
   double dt = now - lastTime_;
@@ -34,14 +53,14 @@ void AxisMotion::Advance(double now) {
   StopAtLimit(start);
 }
 
-// The mechanical stops hold the axis at 0 and 360 degrees. An axis placed beyond
-// one (only tests do that) cannot move further out, but may come back.
+// The mechanical stops hold the axis within its travel. An axis placed beyond one
+// (only tests and the set command do that) cannot move further out, but may come back.
 void AxisMotion::StopAtLimit(double start) {
-  if (degrees_ > kTravelDegrees && degrees_ > start) {
-    degrees_ = std::max(start, kTravelDegrees);
+  if (degrees_ > travel_.maxDegrees && degrees_ > start) {
+    degrees_ = std::max(start, travel_.maxDegrees);
     Halt();
-  } else if (degrees_ < 0.0 && degrees_ < start) {
-    degrees_ = std::min(start, 0.0);
+  } else if (degrees_ < travel_.minDegrees && degrees_ < start) {
+    degrees_ = std::min(start, travel_.minDegrees);
     Halt();
   }
 }

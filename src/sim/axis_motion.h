@@ -14,12 +14,22 @@ inline constexpr double kTravelDegrees = 360.0;
 // three digits, so it saturates at 0 and 999.
 int CountForDegrees(double degrees, int ccwCount, int cwCount);
 
+// Where the mechanical stops hold an axis, in degrees.
+struct Travel {
+  double minDegrees = 0.0;
+  double maxDegrees = kTravelDegrees;
+};
+
+// The stops of an axis with these factory limit counts: at the limits themselves, or
+// with overtravel where the three-digit count runs out (000 and 999).
+Travel TravelFor(int ccwCount, int cwCount, bool overtravel);
+
 // Motion of one axis, integrated piecewise from the times of the commands. Within
 // a piece the acceleration is constant, so the result does not depend on how
 // often Advance() is called.
 class AxisMotion {
  public:
-  AxisMotion(double degrees, double now);
+  AxisMotion(double degrees, double now, Travel travel = {});
 
   void Advance(double now);
   // Runs at `degPerSec` (signed, + CW) from now on; 0 halts at once.
@@ -41,6 +51,7 @@ class AxisMotion {
   double velocity_ = 0.0;
   double deceleration_ = 0.0;  // > 0 while braking
   double lastTime_;
+  Travel travel_;
 };
 
 }  // namespace qm4sim

@@ -41,9 +41,10 @@ FeedResult FrameReader::Feed(unsigned char byte) {
       dropped = std::move(current_);
       dropped->command = Command::kBroken;
       dropped->field = -1;
+      dropped->defect = dropped->node < 0 ? FrameDefect::kNoAddress : FrameDefect::kCutShort;
     }
     current_ = ReadFrame{std::string(1, static_cast<char>(byte)), byte - kFirstAddress,
-                         Command::kBroken, -1};
+                         Command::kBroken, -1, FrameDefect::kNone};
     stage_ = Stage::kCommand;
     return FeedResult{current_.node, std::move(dropped)};
   }
@@ -74,12 +75,12 @@ FeedResult FrameReader::OnCommand(unsigned char byte) {
     stage_ = Stage::kDigits;
     return OnDigit(byte);
   }
-  return Emit(Command::kBroken);
+  return Emit(Command::kBroken, FrameDefect::kUnknownCommand);
 }
 
 FeedResult FrameReader::OnDigit(unsigned char byte) {
   if (!IsDigit(byte)) {
-    return Emit(Command::kBroken);
+    return Emit(Command::kBroken, FrameDefect::kNotADigit);
   }
   current_.field = current_.field * 10 + (byte - '0');
   if (--digitsLeft_ > 0) {
@@ -88,8 +89,10 @@ FeedResult FrameReader::OnDigit(unsigned char byte) {
   return Emit(current_.command);
 }
 
-FeedResult FrameReader::Emit(Command command) {
+// A frame no controller heard is marked for that first, whatever else is wrong with it.
+FeedResult FrameReader::Emit(Command command, FrameDefect defect) {
   current_.command = command;
+  current_.defect = current_.node < 0 ? FrameDefect::kNoAddress : defect;
   if (command == Command::kBroken || command == Command::kFeedback) {
     current_.field = -1;
   }

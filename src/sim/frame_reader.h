@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "sim/positioner.h"
+
 namespace qm4sim {
 
 enum class Command {
@@ -21,6 +23,7 @@ struct ReadFrame {
   int node = -1;  // -1: no address byte
   Command command = Command::kBroken;
   int field = -1;  // value of the three digits, -1 when the command has none
+  FrameDefect defect = FrameDefect::kNone;
 };
 
 // What one received byte did to the framing.
@@ -40,7 +43,7 @@ class FrameReader {
  private:
   enum class Stage { kIdle, kCommand, kDigits };
 
-  FeedResult Emit(Command command);
+  FeedResult Emit(Command command, FrameDefect defect = FrameDefect::kNone);
   FeedResult Continue() const { return FeedResult{current_.node, std::nullopt}; }
   FeedResult OnCommand(unsigned char byte);
   FeedResult OnDigit(unsigned char byte);

@@ -17,8 +17,12 @@
 namespace {
 
 constexpr char kProgram[] = "qm4-sim";
-constexpr char kDevicePrefix[] = "device: ";
 constexpr auto kFrameWait = std::chrono::milliseconds(50);
+// What the program remembers of the line once printed: enough for any reader.
+constexpr std::size_t kLogLimit = 4096;
+// Longer lines on standard input are refused whole rather than buffered.
+constexpr std::size_t kMaxCommandLength = 1024;
+constexpr char kLineTooLong[] = "refused: a command line is at most 1024 bytes";
 
 int signalPipe[2] = {-1, -1};
 
@@ -55,36 +59,61 @@ class Output {
   std::mutex mutex_;
 };
 
-// Prints the frame log as it grows; `done` ends it within one wait.
-void LogFrames(qm4sim::Positioner& sim, Output& out, const std::atomic<bool>& done) {
+// Prints the line events as they come; `done` ends it within one wait.
+void LogEvents(qm4sim::Positioner& sim, Output& out, const std::atomic<bool>& done) {
   std::size_t printed = 0;
   for (bool last = false; !last;) {
-    sim.WaitForFrames(printed + 1, kFrameWait);
+    sim.WaitForEvents(printed + 1, kFrameWait);
     last = done.load();
-    for (const qm4sim::Frame& frame : sim.FramesSince(printed)) {
-      out.Line(qm4sim::FrameLogLine(frame));
-      ++printed;
+    for (const qm4sim::LineEvent& event : sim.EventsSince(printed, &printed)) {
+      out.Line(qm4sim::EventLogLine(event));
     }
   }
 }
 
-// Runs the complete lines in `pending`; true when one of them was quit.
-bool RunCommands(std::string& pending, const qm4sim::CommandContext& context, Output& out) {
-  for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-    const std::string line = pending.substr(0, end);
-    pending.erase(0, end + 1);
+// Reads standard input into whole command lines, none longer than the bound.
+class CommandLines {
+ public:
+  void Append(const char* bytes, std::size_t count) { pending_.append(bytes, count); }
+
+  // The next whole line, or false when none is complete yet. A line over the bound
+  // comes out as an empty string with `tooLong` set, its bytes dropped.
+  bool Next(std::string* line, bool* tooLong) {
+    const std::size_t end = pending_.find('\n');
+    if (end == std::string::npos) {
+      if (pending_.size() > kMaxCommandLength) {
+        pending_.clear();
+        skipping_ = true;
+      }
+      return false;
+    }
+    *tooLong = skipping_ || end > kMaxCommandLength;
+    *line = *tooLong ? std::string() : pending_.substr(0, end);
+    pending_.erase(0, end + 1);
+    skipping_ = false;
+    return true;
+  }
+
+ private:
+  std::string pending_;
+  bool skipping_ = false;
+};
+
+// Runs the complete lines; true when one of them was quit.
+bool RunCommands(CommandLines& lines, const qm4sim::CommandContext& context, Output& out) {
+  std::string line;
+  bool tooLong = false;
+  while (lines.Next(&line, &tooLong)) {
+    if (tooLong) {
+      out.Line(kLineTooLong);
+      continue;
+    }
     std::string text;
-    switch (qm4sim::RunCommand(line, context, &text)) {
-      case qm4sim::CommandResult::kQuit:
-        return true;
-      case qm4sim::CommandResult::kError:
-        std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str());
-        break;
-      case qm4sim::CommandResult::kDone:
-        if (!text.empty()) {
-          out.Line(text);
-        }
-        break;
+    if (qm4sim::RunCommand(line, context, &text) == qm4sim::CommandResult::kQuit) {
+      return true;
+    }
+    if (!text.empty()) {
+      out.Line(text);
     }
   }
   return false;
@@ -93,7 +122,7 @@ bool RunCommands(std::string& pending, const qm4sim::CommandContext& context, Ou
 // Serves standard input until a signal or quit. End of input only stops reading it.
 void ServeUntilSignal(const qm4sim::CommandContext& context, Output& out) {
   bool inputOpen = true;
-  std::string pending;
+  CommandLines lines;
   for (;;) {
     pollfd fds[2] = {{signalPipe[0], POLLIN, 0}, {inputOpen ? 0 : -1, POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
@@ -111,8 +140,8 @@ void ServeUntilSignal(const qm4sim::CommandContext& context, Output& out) {
       inputOpen = n < 0 && errno == EINTR;
       continue;
     }
-    pending.append(buffer, static_cast<std::size_t>(n));
-    if (RunCommands(pending, context, out)) {
+    lines.Append(buffer, static_cast<std::size_t>(n));
+    if (RunCommands(lines, context, out)) {
       return;
     }
   }
@@ -132,6 +161,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   InstallSignals();
+  settings.options.logLimit = kLogLimit;
   qm4sim::Positioner sim(settings.options);
   sim.SetFaults(settings.faults);
   if (!sim.Start(&error)) {
@@ -139,10 +169,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   Output out;
-  out.Line(kDevicePrefix + sim.DevicePath());
+  out.Line(qm4sim::DeviceLine(sim.DevicePath()));
 
   std::atomic<bool> done{false};
-  std::thread logger([&] { LogFrames(sim, out, done); });
+  std::thread logger([&] { LogEvents(sim, out, done); });
   const qm4sim::CommandContext context{
       sim, {settings.options.axes[0].node, settings.options.axes[1].node}};
   ServeUntilSignal(context, out);

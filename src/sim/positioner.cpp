@@ -4,12 +4,15 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "sim/controller_line.h"
+#include "sim/device_link.h"
 #include "sim/pty_line.h"
 
 namespace qm4sim {
@@ -19,7 +22,17 @@ namespace {
 constexpr int kServicePeriodMs = 50;
 // With no client on the slave the master reports a hang-up until one opens it again.
 constexpr auto kHangupPause = std::chrono::milliseconds(20);
+// What a controller says unprompted: nothing the panel sends, nothing a reply holds.
+constexpr char kUnpromptedByte[] = "#";
 constexpr char kAlreadyStarted[] = "the simulated line is already running";
+// A terminal that hangs up drops what its client has not read yet; a cut reply
+// waits this long at least for its characters to reach the terminal's queue and be
+// read, and this long at most for a client that reads nothing.
+constexpr auto kDrainSettle = std::chrono::milliseconds(50);
+constexpr auto kDrainLimit = std::chrono::milliseconds(1000);
+constexpr auto kDrainPoll = std::chrono::milliseconds(1);
+
+using RealClock = std::chrono::steady_clock;
 
 std::shared_ptr<Clock> ClockOrSteady(std::shared_ptr<Clock> clock) {
   return clock ? std::move(clock) : std::make_shared<SteadyClock>();
@@ -33,19 +46,26 @@ struct Positioner::Impl {
 
   double Now() const { return clock->NowSeconds(); }
   void Run();
+  int PollTimeoutMs() const;
   void ServeMaster();
   void HandleByte(unsigned char byte);
-  void Send(const std::string& bytes);
+  void SendUnpromptedIfDue();
+  void WaitUntilClientRead();
+  void Send(EventKind kind, const std::string& bytes, int node);
   bool Pause(std::chrono::duration<double> duration);
   void Wake() const;
   void DrainWake() const;
   void CloseIfCountedDown();
+  void RemoveLink();
 
   const Options options;
   const std::shared_ptr<Clock> clock;
   int wakeFd = -1;
   PtyLine pty;  // the service thread's own while it runs
   std::thread thread;
+  // The service thread's own: when the next unprompted byte is due, and from whom.
+  std::optional<RealClock::time_point> unpromptedAt;
+  int unpromptedNode = -1;
 
   mutable std::mutex mutex;
   mutable std::condition_variable changed;
@@ -68,17 +88,27 @@ void Positioner::Impl::Run() {
       }
     }
     pollfd fds[2] = {{pty.MasterFd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
-    const int ready = ::poll(fds, 2, kServicePeriodMs);
+    const int ready = ::poll(fds, 2, PollTimeoutMs());
     if ((fds[1].revents & POLLIN) != 0) {
       DrainWake();
     }
-    if (ready == 0) {
+    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      ServeMaster();
+    } else if (ready == 0) {
       std::lock_guard lock(mutex);
       line.AdvanceAll(Now());
-    } else if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-      ServeMaster();
     }
+    SendUnpromptedIfDue();
   }
+}
+
+int Positioner::Impl::PollTimeoutMs() const {
+  if (!unpromptedAt) {
+    return kServicePeriodMs;
+  }
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(*unpromptedAt - RealClock::now());
+  return static_cast<int>(std::clamp<long long>(left.count() + 1, 0, kServicePeriodMs));
 }
 
 void Positioner::Impl::ServeMaster() {
@@ -96,6 +126,7 @@ void Positioner::Impl::ServeMaster() {
 }
 
 void Positioner::Impl::HandleByte(unsigned char byte) {
+  unpromptedAt.reset();  // the line is not quiet: a new exchange has begun
   ByteOutcome outcome;
   {
     std::lock_guard lock(mutex);
@@ -106,22 +137,55 @@ void Positioner::Impl::HandleByte(unsigned char byte) {
   }
   using Ms = std::chrono::milliseconds;
   if (outcome.echo && Pause(Ms(outcome.echoDelayMs))) {
-    Send(std::string(1, static_cast<char>(*outcome.echo)));
+    Send(EventKind::kEcho, std::string(1, static_cast<char>(*outcome.echo)), outcome.node);
   }
   if (!outcome.reply.empty() && Pause(Ms(outcome.replyDelayMs))) {
-    Send(outcome.reply);
+    Send(EventKind::kReply, outcome.reply, outcome.node);
+  }
+  if (outcome.drainBeforeClose) {
+    WaitUntilClientRead();
   }
   if (outcome.closeLine) {
     std::lock_guard lock(mutex);
     closeRequested = true;  // the loop closes the line before it reads again
+  } else if (outcome.unpromptedAfterMs > 0) {
+    unpromptedAt = RealClock::now() + Ms(outcome.unpromptedAfterMs);
+    unpromptedNode = outcome.node;
   }
 }
 
-void Positioner::Impl::Send(const std::string& bytes) {
-  const std::chrono::duration<double> wireTime(options.paceBaud ? 10.0 / options.paceBaud : 0.0);
+void Positioner::Impl::WaitUntilClientRead() {
+  const auto start = RealClock::now();
+  for (;;) {
+    const auto waited = RealClock::now() - start;
+    if ((waited >= kDrainSettle && pty.UnreadByClient() == 0) || waited >= kDrainLimit ||
+        !Pause(kDrainPoll)) {
+      return;
+    }
+  }
+}
+
+void Positioner::Impl::SendUnpromptedIfDue() {
+  if (unpromptedAt && RealClock::now() >= *unpromptedAt) {
+    unpromptedAt.reset();
+    Send(EventKind::kUnprompted, kUnpromptedByte, unpromptedNode);
+  }
+}
+
+void Positioner::Impl::Send(EventKind kind, const std::string& bytes, int node) {
+  {
+    std::lock_guard lock(mutex);
+    line.RecordSent(kind, bytes, node);
+  }
+  changed.notify_all();
+  if (options.paceBaud == 0) {
+    pty.Write(bytes, wakeFd);
+    return;
+  }
+  const std::chrono::duration<double> wireTime(10.0 / options.paceBaud);
   for (char c : bytes) {
-    pty.WriteByte(static_cast<unsigned char>(c), wakeFd);
-    if (options.paceBaud != 0 && !Pause(wireTime)) {
+    pty.Write(std::string_view(&c, 1), wakeFd);
+    if (!Pause(wireTime)) {
       return;
     }
   }
@@ -150,6 +214,18 @@ void Positioner::Impl::CloseIfCountedDown() {
   Wake();
 }
 
+void Positioner::Impl::RemoveLink() {
+  if (options.linkPath.empty()) {
+    return;
+  }
+  std::string device;
+  {
+    std::lock_guard lock(mutex);
+    device = path;
+  }
+  RemoveLinkTo(options.linkPath, device);
+}
+
 void Positioner::Impl::Wake() const {
   const std::uint64_t one = 1;
   [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
@@ -173,20 +249,20 @@ Positioner::~Positioner() {
 
 bool Positioner::Start(std::string* error) {
   Impl& impl = *impl_;
-  if (impl.wakeFd < 0) {
+  const auto fail = [error](const std::string& why) {
     if (error != nullptr) {
-      *error = std::string("eventfd: ") + std::strerror(errno);
+      *error = why;
     }
     return false;
+  };
+  if (const std::string why = CheckOptions(impl.options); !why.empty()) {
+    return fail(why);
   }
-  {
-    std::lock_guard lock(impl.mutex);
-    if (impl.lineOpen) {
-      if (error != nullptr) {
-        *error = kAlreadyStarted;
-      }
-      return false;
-    }
+  if (impl.wakeFd < 0) {
+    return fail(std::string("eventfd: ") + std::strerror(errno));
+  }
+  if (LineOpen()) {
+    return fail(kAlreadyStarted);
   }
   if (impl.thread.joinable()) {
     impl.thread.join();  // a line closed by CloseLine() has ended its thread
@@ -194,8 +270,15 @@ bool Positioner::Start(std::string* error) {
   if (!impl.pty.Open(error)) {
     return false;
   }
+  if (!impl.options.linkPath.empty() &&
+      !PointLinkAt(impl.options.linkPath, impl.pty.Path(), error)) {
+    impl.pty.Close();
+    return false;
+  }
+  impl.unpromptedAt.reset();
   {
     std::lock_guard lock(impl.mutex);
+    impl.line.ResetFraming();  // a new device starts with no frame under way
     impl.path = impl.pty.Path();
     impl.lineOpen = true;
     impl.stopRequested = false;
@@ -217,6 +300,7 @@ void Positioner::Stop() {
   if (impl.thread.joinable()) {
     impl.thread.join();
   }
+  impl.RemoveLink();
 }
 
 void Positioner::CloseLine() {
@@ -231,14 +315,34 @@ void Positioner::CloseLine() {
   impl.changed.wait(lock, [&impl] { return !impl.lineOpen; });
 }
 
+void Positioner::Unplug() {
+  CloseLine();
+  impl_->RemoveLink();
+}
+
+bool Positioner::Plug(std::string* error) {
+  return Start(error);
+}
+
+bool Positioner::LineOpen() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->lineOpen;
+}
+
 std::string Positioner::DevicePath() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->path;
 }
 
 void Positioner::SetFaults(const Faults& faults) {
+  ChangeFaults([&faults](Faults& inForce) { inForce = faults; });
+}
+
+void Positioner::ChangeFaults(const std::function<void(Faults&)>& change) {
   Impl& impl = *impl_;
   std::lock_guard lock(impl.mutex);
+  Faults faults = impl.line.faults();
+  change(faults);
   impl.line.SetFaults(faults);
   if (impl.lineOpen) {
     impl.CloseIfCountedDown();
@@ -257,16 +361,12 @@ void Positioner::SetEcho(bool echo) {
 
 std::vector<Frame> Positioner::Frames() const {
   std::lock_guard lock(impl_->mutex);
-  return impl_->line.Frames();
+  return impl_->line.Frames().Kept();
 }
 
 std::vector<Frame> Positioner::FramesSince(std::size_t first) const {
   std::lock_guard lock(impl_->mutex);
-  const std::vector<Frame>& frames = impl_->line.Frames();
-  if (first >= frames.size()) {
-    return {};
-  }
-  return std::vector<Frame>(frames.begin() + static_cast<std::ptrdiff_t>(first), frames.end());
+  return impl_->line.Frames().Since(first);
 }
 
 void Positioner::ClearFrames() {
@@ -277,7 +377,21 @@ void Positioner::ClearFrames() {
 bool Positioner::WaitForFrames(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(impl_->mutex);
   return impl_->changed.wait_for(lock, timeout,
-                                 [this, count] { return impl_->line.Frames().size() >= count; });
+                                 [this, count] { return impl_->line.Frames().Total() >= count; });
+}
+
+std::vector<LineEvent> Positioner::EventsSince(std::size_t first, std::size_t* next) const {
+  std::lock_guard lock(impl_->mutex);
+  if (next != nullptr) {
+    *next = impl_->line.Events().Total();
+  }
+  return impl_->line.Events().Since(first);
+}
+
+bool Positioner::WaitForEvents(std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(impl_->mutex);
+  return impl_->changed.wait_for(lock, timeout,
+                                 [this, count] { return impl_->line.Events().Total() >= count; });
 }
 
 std::size_t Positioner::BytesReceived() const {
@@ -310,9 +424,14 @@ bool Positioner::AxisMoving(int node) const {
   return axis != nullptr && axis->Moving();
 }
 
-void Positioner::SetAxisDegrees(int node, double degrees) {
+bool Positioner::SetAxisDegrees(int node, double degrees) {
   std::lock_guard lock(impl_->mutex);
-  impl_->line.SetAxisDegrees(node, degrees, impl_->Now());
+  return impl_->line.SetAxisDegrees(node, degrees, impl_->Now());
+}
+
+bool Positioner::HasNode(int node) const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->line.Config(node) != nullptr;
 }
 
 }  // namespace qm4sim

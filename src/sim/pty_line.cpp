@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -82,14 +83,24 @@ PtyLine::ReadStatus PtyLine::ReadByte(unsigned char* byte) {
   return ReadStatus::kHungUp;
 }
 
-void PtyLine::WriteByte(unsigned char byte, int wakeFd) {
-  for (;;) {
-    const ssize_t n = ::write(master_, &byte, 1);
-    if (n == 1 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-      return;
+// The slave held inside the simulator shares the terminal's input queue with the client.
+int PtyLine::UnreadByClient() const {
+  int count = 0;
+  return slaveHold_ >= 0 && ::ioctl(slaveHold_, FIONREAD, &count) == 0 ? count : 0;
+}
+
+void PtyLine::Write(std::string_view bytes, int wakeFd) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
     }
     if (n < 0 && errno == EINTR) {
       continue;
+    }
+    if (n < 0 && errno != EAGAIN) {
+      return;
     }
     pollfd fds[2] = {{master_, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
     if (::poll(fds, 2, kWriteRoomWaitMs) <= 0 || (fds[1].revents & POLLIN) != 0) {

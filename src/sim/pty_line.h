@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace qm4sim {
 
@@ -23,10 +24,13 @@ class PtyLine {
   const std::string& Path() const { return path_; }
 
   ReadStatus ReadByte(unsigned char* byte);
-  // Writes one byte. A client that reads nothing fills the terminal's buffer; the
-  // byte is then dropped after a short wait, as an unread wire would lose it.
-  // Returns early when `wakeFd` becomes readable.
-  void WriteByte(unsigned char byte, int wakeFd);
+  // Bytes written that no client has read yet.
+  int UnreadByClient() const;
+  // Writes the bytes in one piece where the terminal takes them so. A client that
+  // reads nothing fills the terminal's buffer; the rest is then dropped after a
+  // short wait, as an unread wire would lose it. Returns early when `wakeFd`
+  // becomes readable.
+  void Write(std::string_view bytes, int wakeFd);
 
  private:
   bool Fail(std::string* error, const char* what);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/positioner.h"
+#include "sim/sim_values.h"
 
 namespace qm4sim {
 
@@ -19,13 +20,10 @@ struct CliSettings {
 extern const char kUsage[];
 
 // Reads the arguments after the program name. False with `error` set when one of
-// them is unknown or its value is not valid.
+// them is unknown, its value is refused, or the options together make no line
+// (two controllers on one node).
 bool ParseCommandLine(const std::vector<std::string>& args, CliSettings* settings,
                       std::string* error);
-
-// Switches the fault called `name` (no-echo, wrong-echo, silent, silent-feedback,
-// short-reply, long-reply, non-digit-field, missing-comma). False for an unknown name.
-bool SetNamedFault(Faults& faults, std::string_view name, bool on);
 
 // One command read from standard input while the simulator runs.
 enum class CommandResult { kDone, kQuit, kError };
@@ -35,14 +33,17 @@ struct CommandContext {
   std::array<int, 2> nodes;  // pan, tilt
 };
 
-// Runs one line; `out` receives what the command prints, or the error message.
+// Runs one line; `out` receives the answer: what the command did or printed, or
+// "refused: ..." with the reason.
 CommandResult RunCommand(std::string_view line, const CommandContext& context, std::string* out);
 
-// "frame: <bytes> node=<n>", non-printable bytes (and the backslash) as \xHH.
-std::string FrameLogLine(const Frame& frame);
+// "device: <path>", the line that names the device to open.
+std::string DeviceLine(const std::string& path);
 
-// Decimal text to number, the whole text or nothing (locale independent).
-bool ParseInt(std::string_view text, int* value);
-bool ParseDouble(std::string_view text, double* value);
+// "frame: <bytes> node=<n>", and " broken=<why>" for a frame no controller could
+// take; non-printable bytes (and the backslash) as \xHH.
+std::string FrameLogLine(const Frame& frame);
+// A frame as above, or "echo: ...", "reply: ..." or "unprompted: ..." with its node.
+std::string EventLogLine(const LineEvent& event);
 
 }  // namespace qm4sim

@@ -1,47 +1,37 @@
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
-#include <map>
-#include <sstream>
+#include <functional>
 
 #include "sim/sim_cli.h"
 
 namespace qm4sim {
 namespace {
 
-constexpr char kUnknownCommand[] = "unknown command: ";
-constexpr char kBadArguments[] = "invalid arguments: ";
-constexpr std::string_view kVerbs[] = {"quit",  "close", "where",   "echo",        "set",
-                                       "fault", "slow",  "garbage", "close-after", "fault-node"};
+constexpr char kRefused[] = "refused: ";
+constexpr char kOk[] = "ok: ";
+constexpr char kTakesNoValue[] = "takes no value";
 
-const std::map<std::string, bool Faults::*, std::less<>>& FaultSwitches() {
-  static const std::map<std::string, bool Faults::*, std::less<>> switches = {
-      {"no-echo", &Faults::noEcho},
-      {"wrong-echo", &Faults::wrongEcho},
-      {"silent", &Faults::silent},
-      {"silent-feedback", &Faults::silentFeedback},
-      {"short-reply", &Faults::shortReply},
-      {"long-reply", &Faults::longReply},
-      {"non-digit-field", &Faults::nonDigitField},
-      {"missing-comma", &Faults::missingComma},
-  };
-  return switches;
+struct Answer {
+  CommandResult result = CommandResult::kDone;
+  std::string text;
+};
+
+Answer Refuse(std::string why) {
+  return {CommandResult::kError, std::move(why)};
 }
 
-// Commands that set one whole-number fault value.
-const std::map<std::string, int Faults::*, std::less<>>& FaultValues() {
-  static const std::map<std::string, int Faults::*, std::less<>> values = {
-      {"slow", &Faults::slowMs},
-      {"garbage", &Faults::garbageBytes},
-      {"close-after", &Faults::closeAfterBytes},
-      {"fault-node", &Faults::faultNode},
-  };
-  return values;
-}
-
-bool ParseOnOff(std::string_view text, bool* on) {
-  *on = text == "on";
-  return text == "on" || text == "off";
+std::vector<std::string_view> Words(std::string_view text) {
+  std::vector<std::string_view> words;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t start = text.find_first_not_of(" \t", at);
+    if (start == std::string_view::npos) {
+      break;
+    }
+    const std::size_t end = std::min(text.find_first_of(" \t", start), text.size());
+    words.push_back(text.substr(start, end - start));
+    at = end;
+  }
+  return words;
 }
 
 std::string WhereLine(Positioner& sim, int node) {
@@ -51,91 +41,167 @@ std::string WhereLine(Positioner& sim, int node) {
   return text;
 }
 
-CommandResult RunWords(const std::vector<std::string>& words, const CommandContext& context,
-                       std::string* out) {
-  Positioner& sim = context.sim;
-  const std::string& verb = words[0];
+Answer Where(const CommandContext& context) {
+  return {CommandResult::kDone, WhereLine(context.sim, context.nodes[0]) + "\n" +
+                                    WhereLine(context.sim, context.nodes[1])};
+}
+
+Answer Close(Positioner& sim) {
+  if (!sim.LineOpen()) {
+    return {CommandResult::kDone, "nothing to close: the line is already closed"};
+  }
+  const std::string device = sim.DevicePath();
+  sim.CloseLine();
+  return {CommandResult::kDone, "closed " + device};
+}
+
+Answer Unplug(Positioner& sim) {
+  const bool open = sim.LineOpen();
+  const std::string device = sim.DevicePath();
+  sim.Unplug();
+  return {CommandResult::kDone,
+          open ? "unplugged " + device : "unplugged: the line was already closed"};
+}
+
+Answer Plug(Positioner& sim) {
+  std::string error;
+  if (!sim.Plug(&error)) {
+    return Refuse(error);
+  }
+  return {CommandResult::kDone, DeviceLine(sim.DevicePath())};
+}
+
+Answer Echo(Positioner& sim, std::string_view value) {
   bool on = false;
-  int number = 0;
-  if (verb == "quit" && words.size() == 1) {
-    return CommandResult::kQuit;
+  if (std::string why = ReadOnOff(value, &on); !why.empty()) {
+    return Refuse(why);
   }
-  if (verb == "close" && words.size() == 1) {
-    sim.CloseLine();
-    return CommandResult::kDone;
+  sim.SetEcho(on);
+  return {};
+}
+
+Answer Set(Positioner& sim, std::string_view value) {
+  const std::vector<std::string_view> words = Words(value);
+  if (words.size() != 2) {
+    return Refuse("takes NODE DEGREES");
   }
-  if (verb == "where" && words.size() == 1) {
-    *out = WhereLine(sim, context.nodes[0]) + "\n" + WhereLine(sim, context.nodes[1]) + "\n";
-    return CommandResult::kDone;
-  }
-  if (verb == "echo" && words.size() == 2 && ParseOnOff(words[1], &on)) {
-    sim.SetEcho(on);
-    return CommandResult::kDone;
-  }
+  int node = 0;
   double degrees = 0.0;
-  if (verb == "set" && words.size() == 3 && ParseInt(words[1], &number) &&
-      ParseDouble(words[2], &degrees)) {
-    sim.SetAxisDegrees(number, degrees);
-    return CommandResult::kDone;
+  if (std::string why = ReadNode(words[0], &node); !why.empty()) {
+    return Refuse("node: " + why);
   }
-  Faults faults = sim.faults();
-  const auto value = FaultValues().find(verb);
-  if (value != FaultValues().end() && words.size() == 2 && ParseInt(words[1], &number)) {
-    faults.*(value->second) = number;
-    sim.SetFaults(faults);
-    return CommandResult::kDone;
+  if (std::string why = ReadDegrees(words[1], &degrees); !why.empty()) {
+    return Refuse("degrees: " + why);
   }
-  if (verb == "fault" && words.size() == 3 && ParseOnOff(words[2], &on) &&
-      SetNamedFault(faults, words[1], on)) {
-    sim.SetFaults(faults);
-    return CommandResult::kDone;
+  if (!sim.SetAxisDegrees(node, degrees)) {
+    return Refuse("no controller has node " + std::to_string(node));
   }
-  const bool known = std::find(std::begin(kVerbs), std::end(kVerbs), verb) != std::end(kVerbs);
-  *out = known ? kBadArguments : kUnknownCommand;
-  return CommandResult::kError;
+  return {};
+}
+
+Answer Fault(Positioner& sim, std::string_view value) {
+  const std::vector<std::string_view> words = Words(value);
+  if (words.size() != 2) {
+    return Refuse("takes NAME on|off");
+  }
+  bool Faults::*member = nullptr;
+  bool on = false;
+  if (std::string why = ReadFaultName(words[0], &member); !why.empty()) {
+    return Refuse(why);
+  }
+  if (std::string why = ReadOnOff(words[1], &on); !why.empty()) {
+    return Refuse(why);
+  }
+  sim.ChangeFaults([member, on](Faults& faults) { faults.*member = on; });
+  return {};
+}
+
+Answer ApplySetting(Positioner& sim, const FaultSetting& setting, std::string_view value) {
+  std::string why;
+  sim.ChangeFaults([&](Faults& faults) { why = setting.apply(faults, value); });
+  return why.empty() ? Answer{} : Refuse(why);
+}
+
+// Commands without a value.
+const std::vector<std::pair<std::string_view, std::function<Answer(const CommandContext&)>>>&
+BareCommands() {
+  static const std::vector<
+      std::pair<std::string_view, std::function<Answer(const CommandContext&)>>>
+      commands = {
+          {"quit",
+           [](const CommandContext&) {
+             return Answer{CommandResult::kQuit, {}};
+           }},
+          {"where", Where},
+          {"close", [](const CommandContext& c) { return Close(c.sim); }},
+          {"unplug", [](const CommandContext& c) { return Unplug(c.sim); }},
+          {"plug", [](const CommandContext& c) { return Plug(c.sim); }},
+      };
+  return commands;
+}
+
+// Commands with a value: everything after the one space that ends the verb.
+const std::vector<std::pair<std::string_view, Answer (*)(Positioner&, std::string_view)>>&
+ValueCommands() {
+  static const std::vector<std::pair<std::string_view, Answer (*)(Positioner&, std::string_view)>>
+      commands = {{"echo", Echo}, {"set", Set}, {"fault", Fault}};
+  return commands;
+}
+
+Answer Dispatch(std::string_view verb, std::string_view value, bool hasValue,
+                const CommandContext& context) {
+  for (const auto& [name, run] : BareCommands()) {
+    if (name == verb) {
+      return hasValue ? Refuse(kTakesNoValue) : run(context);
+    }
+  }
+  for (const auto& [name, run] : ValueCommands()) {
+    if (name == verb) {
+      return run(context.sim, value);
+    }
+  }
+  if (const FaultSetting* setting = FindFaultSetting(verb)) {
+    return ApplySetting(context.sim, *setting, value);
+  }
+  return Refuse("unknown command");
 }
 
 }  // namespace
 
-bool SetNamedFault(Faults& faults, std::string_view name, bool on) {
-  const auto found = FaultSwitches().find(name);
-  if (found == FaultSwitches().end()) {
-    return false;
-  }
-  faults.*(found->second) = on;
-  return true;
-}
-
 CommandResult RunCommand(std::string_view line, const CommandContext& context, std::string* out) {
-  std::istringstream stream{std::string(line)};
-  std::vector<std::string> words;
-  for (std::string word; stream >> word;) {
-    words.push_back(word);
-  }
+  const std::size_t start = line.find_first_not_of(" \t");
+  line.remove_prefix(start == std::string_view::npos ? line.size() : start);
   out->clear();
-  if (words.empty()) {
+  if (line.empty()) {
     return CommandResult::kDone;
   }
-  const CommandResult result = RunWords(words, context, out);
-  if (result == CommandResult::kError) {
-    *out += std::string(line);
+  const std::size_t space = line.find(' ');
+  const std::string_view verb = line.substr(0, space);
+  const bool hasValue = space != std::string_view::npos;
+  const std::string_view value = hasValue ? line.substr(space + 1) : std::string_view();
+  Answer answer = Dispatch(verb, value, hasValue, context);
+  if (answer.result == CommandResult::kError) {
+    *out = kRefused + EscapeBytes(line) + ": " + answer.text;
+  } else if (answer.result == CommandResult::kDone) {
+    *out = answer.text.empty() ? kOk + EscapeBytes(line) : answer.text;
   }
-  return result;
+  return answer.result;
+}
+
+std::string DeviceLine(const std::string& path) {
+  return "device: " + path;
 }
 
 std::string FrameLogLine(const Frame& frame) {
-  std::string line = "frame: ";
-  for (char c : frame.bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-      line += c;
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      line += escaped;
-    }
-  }
-  return line + " node=" + std::to_string(frame.node);
+  return EventLogLine(LineEvent{EventKind::kFrame, frame.bytes, frame.node, frame.defect});
+}
+
+std::string EventLogLine(const LineEvent& event) {
+  static constexpr const char* kKinds[] = {"frame: ", "echo: ", "reply: ", "unprompted: "};
+  static constexpr const char* kDefects[] = {"", " broken=cut-short", " broken=no-address",
+                                             " broken=unknown-command", " broken=not-a-digit"};
+  return kKinds[static_cast<int>(event.kind)] + EscapeBytes(event.bytes) +
+         " node=" + std::to_string(event.node) + kDefects[static_cast<int>(event.defect)];
 }
 
 }  // namespace qm4sim

@@ -24,8 +24,9 @@ constexpr char kPortTitle[] = "dialog Com Port Configuration";
 class PanelE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    sim_ = std::make_unique<ChildProcess>(QM4SIM_PROGRAM,
-                                          std::vector<std::string>{"--tilt-deg", "100"});
+    // Pan starts at its CCW limit, so a go-to to 30 runs CW.
+    sim_ = std::make_unique<ChildProcess>(
+        QM4SIM_PROGRAM, std::vector<std::string>{"--pan-deg", "0", "--tilt-deg", "100"});
     ASSERT_TRUE(sim_->Started());
     const std::optional<std::string> first = sim_->ReadLine(10s);
     ASSERT_TRUE(first && first->rfind("device: ", 0) == 0) << first.value_or("(nothing)");

@@ -29,6 +29,46 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{0, 480, 1.0, 1}, CountCase{500, 500, 200.0, 500},
                       CountCase{25, 990, 370.0, 999}, CountCase{25, 990, -10.0, 0}));
 
+struct TravelCase {
+  int ccw;
+  int cw;
+  bool overtravel;
+  double minDegrees;
+  double maxDegrees;
+};
+
+class TravelTest : public ::testing::TestWithParam<TravelCase> {};
+
+TEST_P(TravelTest, Limits_GiveTheStops) {
+  const TravelCase& c = GetParam();
+  const Travel travel = TravelFor(c.ccw, c.cw, c.overtravel);
+  EXPECT_NEAR(travel.minDegrees, c.minDegrees, 1e-9);
+  EXPECT_NEAR(travel.maxDegrees, c.maxDegrees, 1e-9);
+  if (c.overtravel && c.ccw != c.cw) {
+    EXPECT_EQ(CountForDegrees(travel.minDegrees, c.ccw, c.cw), c.ccw < c.cw ? 0 : 999);
+    EXPECT_EQ(CountForDegrees(travel.maxDegrees, c.ccw, c.cw), c.ccw < c.cw ? 999 : 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, TravelTest,
+    ::testing::Values(TravelCase{25, 990, false, 0.0, 360.0},
+                      TravelCase{25, 990, true, -25.0 * 360.0 / 965.0, 974.0 * 360.0 / 965.0},
+                      TravelCase{990, 25, true, -9.0 * 360.0 / 965.0, 990.0 * 360.0 / 965.0},
+                      TravelCase{0, 480, true, 0.0, 999.0 * 360.0 / 480.0},
+                      TravelCase{500, 500, true, 0.0, 360.0}));
+
+TEST(AxisMotion, Overtravel_RunsPastTheLimitToTheStop) {
+  AxisMotion axis(1.0, 0.0, Travel{-9.0, 363.0});
+  axis.Jog(-20.0, 0.0);
+  axis.Advance(0.6);
+  EXPECT_EQ(axis.Degrees(), -9.0);
+  EXPECT_FALSE(axis.Moving());
+  axis.Jog(5.0, 0.6);
+  axis.Advance(1.6);
+  EXPECT_EQ(axis.Degrees(), -4.0);
+}
+
 TEST(AxisMotion, BrakingRamp_SameWhetherAdvancedOnceOrInSmallSteps) {
   AxisMotion once(100.0, 0.0);
   AxisMotion often(100.0, 0.0);

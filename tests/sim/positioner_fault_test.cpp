@@ -74,7 +74,28 @@ INSTANTIATE_TEST_SUITE_P(
                   {.faultNode = 2, .shortReply = true, .garbageBytes = 1},
                   "Af",
                   "AfS266BfS02x"},
-        FaultCase{"FaultOnAllNodes_HitsBoth", {.longReply = true}, "Af", "AfS266+++BfS025+++"}),
+        FaultCase{"FaultOnAllNodes_HitsBoth", {.longReply = true}, "Af", "AfS266+++BfS025+++"},
+        FaultCase{"NoEchoOnTiltOnly_PanFine", {.faultNode = 2, .noEcho = true}, "Af", "AfS266S025"},
+        FaultCase{"WrongEchoOnPanOnly_TiltFine",
+                  {.faultNode = 1, .wrongEcho = true},
+                  "Af",
+                  "@gS266" + kSound},
+        FaultCase{
+            "WrongEchoOnce_OnlyTheFirstEcho", {.wrongEchoOnce = true}, "Af", "@fS266" + kSound},
+        FaultCase{"FeedbackCount_CharactersAsGiven",
+                  {.faultNode = 1, .feedbackCount = " 12"},
+                  "Af",
+                  "AfS 12" + kSound},
+        FaultCase{"FeedbackCountOnBoth", {.feedbackCount = "-03"}, "Af", "AfS-03BfS-03"},
+        FaultCase{"FieldFault_CwLimitWithMinus",
+                  {.faultNode = 1, .fieldFaults = {FieldFault::kNone, FieldFault::kMinus}},
+                  "A?000",
+                  "A?000L,025,-90,025,990,0,1,0100,0,0,OK" + kSound},
+        FaultCase{"FieldFault_CcwLimitWithSpace",
+                  {.faultNode = 1, .fieldFaults = {FieldFault::kLeadingSpace}},
+                  "A?000",
+                  "A?000L, 25,990,025,990,0,1,0100,0,0,OK" + kSound},
+        FaultCase{"LateReply_SameBytes", {.lateReplyMs = 10}, "Af", "AfS266" + kSound}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FaultSwitchTest, SilentController_IgnoresCommandsUntilItReturns) {
@@ -117,6 +138,51 @@ TEST_F(FaultSwitchTest, Slow_WaitsBeforeEachEchoAndReply) {
   sim_->SetFaults({.slowMs = 40});
   const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(client_->Exchange("Af", 6), std::string("Af") + kPanFeedback);
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(3 * 40));
+}
+
+// The reply waits; the next exchange's bytes wait behind it, so a reply that comes
+// after the panel gave up on it arrives where the next echo is awaited.
+TEST_F(FaultSwitchTest, LateReply_EchoesOnTimeAndReplyMeetsTheNextExchange) {
+  sim_->SetFaults({.faultNode = 1, .lateReplyMs = 600});
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(client_->Exchange("Af", 2), "Af");
+  const auto echoed = std::chrono::steady_clock::now();
+  EXPECT_EQ(client_->Exchange("Bf", 10), std::string(kPanFeedback) + "Bf" + kTiltFeedback);
+  EXPECT_LT(echoed - before, std::chrono::milliseconds(600));  // generous: a pty round trip
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(600));
+}
+
+TEST_F(FaultSwitchTest, Unprompted_OneByteOnceTheLineIsQuietAfterAnExchange) {
+  sim_->SetFaults({.faultNode = 1, .unpromptedMs = 30});
+  EXPECT_EQ(client_->Exchange("Af", 6), std::string("Af") + kPanFeedback);
+  EXPECT_EQ(client_->Read(1), "#");
+  // Tilt says nothing unprompted, so only the answer comes back, and then pan's
+  // stop is echoed and followed by its own unprompted byte.
+  EXPECT_EQ(client_->Exchange("Bf", 6), std::string("Bf") + kTiltFeedback);
+  EXPECT_EQ(client_->Exchange("As128", 6), "As128#");
+  sim_->SetFaults({});
+  EXPECT_EQ(client_->Exchange("Af", 6), std::string("Af") + kPanFeedback);
+}
+
+TEST_F(FaultSwitchTest, CutReply_LineClosesPartWayThroughTheReplyOnce) {
+  sim_->SetFaults({.faultNode = 1, .cutReplyAfter = 2});
+  EXPECT_EQ(client_->Exchange("Bf", 6), std::string("Bf") + kTiltFeedback);
+  EXPECT_EQ(client_->Exchange("A?000", 7), "A?000L,");
+  EXPECT_TRUE(client_->WaitForHangup());
+  EXPECT_EQ(sim_->faults().cutReplyAfter, -1);
+  ASSERT_TRUE(sim_->Plug());
+  client_ = std::make_unique<PtyClient>(sim_->DevicePath());
+  EXPECT_EQ(client_->Exchange("A?000", 38), std::string("A?000") + kDefaultLimitsReply);
+}
+
+// Lower bound only, as for the slow controller.
+TEST_F(FaultSwitchTest, AdapterLatency_EveryEchoAndReplyLeavesLate) {
+  Options options = DefaultOptions();
+  options.latencyMs = 40;
+  StartWith(options);
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(client_->Exchange("Bf", 6), std::string("Bf") + kTiltFeedback);
   EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(3 * 40));
 }
 

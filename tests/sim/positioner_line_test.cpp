@@ -2,10 +2,12 @@
 // start and stop.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "sim/sim_fixture.h"
 
@@ -77,9 +79,9 @@ TEST_F(LineTest, FreshClientWithoutOwnSettings_LineIsAlreadyRaw) {
   EXPECT_EQ(settings.c_oflag & OPOST, 0u);
   EXPECT_EQ(settings.c_iflag & (ICRNL | INLCR | IXON), 0u);
   // Line ends pass untranslated both ways and are never echoed twice.
-  EXPECT_EQ(plain.Exchange("\r\n\x03", 3), "\r\n\x03");
+  EXPECT_EQ(plain.Exchange("A\rA\nA\x03", 6), "A\rA\nA\x03");
   EXPECT_EQ(plain.Exchange("Af", 6), std::string("Af") + kPanFeedback);
-  EXPECT_EQ(sim_->BytesReceived(), 5u);
+  EXPECT_EQ(sim_->BytesReceived(), 8u);
 }
 
 TEST_F(LineTest, Device_ClientCanTakeExclusiveLock) {
@@ -115,7 +117,7 @@ TEST(LineNotStarted, CloseAndStopBeforeStart_AreHarmless) {
   sim.CloseLine();
   sim.Stop();
   EXPECT_TRUE(sim.DevicePath().empty());
-  EXPECT_EQ(sim.AxisCount(1), 25);
+  EXPECT_EQ(sim.AxisCount(1), 508);  // mid-travel
 }
 
 TEST(LineNotStarted, CloseAfterZeroSetBeforeStart_ClosesAsSoonAsStarted) {
@@ -126,6 +128,119 @@ TEST(LineNotStarted, CloseAfterZeroSetBeforeStart_ClosesAsSoonAsStarted) {
   // Gone before the open, or hung up right after it.
   EXPECT_TRUE(!client.IsOpen() || client.WaitForHangup());
   EXPECT_EQ(sim.faults().closeAfterBytes, -1);
+}
+
+// ---- the device link, unplug and plug ---------------------------------------
+
+// A simulator whose link lives in a directory of the test's own.
+class LinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/qm4sim-link-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    dir_ = dir;
+    link_ = dir_ + "/ttyQM4";
+    options_.linkPath = link_;
+    options_.clock = clock_;
+  }
+
+  void TearDown() override {
+    sim_.reset();
+    ::unlink(link_.c_str());
+    ::rmdir(dir_.c_str());
+  }
+
+  void Start() {
+    sim_ = std::make_unique<Positioner>(options_);
+    std::string error;
+    ASSERT_TRUE(sim_->Start(&error)) << error;
+  }
+
+  bool LinkExists() const {
+    struct stat info {};
+    return ::lstat(link_.c_str(), &info) == 0;
+  }
+
+  std::string LinkTarget() const {
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(link_.c_str(), target, sizeof target);
+    return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+  }
+
+  std::string dir_;
+  std::string link_;
+  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
+  Options options_;
+  std::unique_ptr<Positioner> sim_;
+};
+
+TEST_F(LinkTest, UnplugThenPlug_LinkFollowsDeviceAndOldHolderSeesItVanish) {
+  Start();
+  EXPECT_EQ(LinkTarget(), sim_->DevicePath());
+  PtyClient before(link_);
+  ASSERT_TRUE(before.IsOpen());
+  EXPECT_EQ(before.Exchange("A>010", 5), "A>010");
+
+  sim_->Unplug();
+  EXPECT_FALSE(sim_->LineOpen());
+  EXPECT_TRUE(before.WaitForHangup());
+  errno = 0;
+  EXPECT_EQ(::write(before.fd(), "A", 1), -1);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_FALSE(LinkExists());
+
+  std::string error;
+  ASSERT_TRUE(sim_->Plug(&error)) << error;
+  EXPECT_TRUE(sim_->LineOpen());
+  EXPECT_EQ(LinkTarget(), sim_->DevicePath());
+  // The controllers did not lose power: the axis still runs on its last command.
+  EXPECT_TRUE(sim_->AxisMoving(1));
+  PtyClient after(link_);
+  ASSERT_TRUE(after.IsOpen());
+  EXPECT_EQ(after.Exchange("As128", 5), "As128");
+
+  sim_->Stop();
+  EXPECT_FALSE(LinkExists());
+}
+
+TEST_F(LinkTest, PlugWhilePluggedIn_RefusedAndLinkKept) {
+  Start();
+  const std::string device = sim_->DevicePath();
+  std::string error;
+  EXPECT_FALSE(sim_->Plug(&error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(LinkTarget(), device);
+}
+
+TEST_F(LinkTest, CloseLine_LeavesLinkNamingTheDeadDevice) {
+  Start();
+  const std::string device = sim_->DevicePath();
+  sim_->CloseLine();
+  EXPECT_EQ(LinkTarget(), device);
+  ASSERT_TRUE(sim_->Start());
+  EXPECT_EQ(LinkTarget(), sim_->DevicePath());
+}
+
+TEST_F(LinkTest, StaleLinkAtPath_Replaced) {
+  ASSERT_EQ(::symlink("/nonexistent/tty", link_.c_str()), 0);
+  Start();
+  EXPECT_EQ(LinkTarget(), sim_->DevicePath());
+}
+
+TEST_F(LinkTest, FileAtPath_StartRefusedAndFileKept) {
+  const int fd = ::open(link_.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  sim_ = std::make_unique<Positioner>(options_);
+  std::string error;
+  EXPECT_FALSE(sim_->Start(&error));
+  EXPECT_NE(error.find(link_), std::string::npos) << error;
+  EXPECT_FALSE(sim_->LineOpen());
+  struct stat info {};
+  ASSERT_EQ(::lstat(link_.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  sim_.reset();
+  EXPECT_TRUE(LinkExists());  // stopping leaves someone else's file alone
 }
 
 }  // namespace

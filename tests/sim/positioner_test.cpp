@@ -1,6 +1,8 @@
 // The simulated line over a real pseudo-terminal, as the panel sees it: echo,
 // replies, the frame log and motion on a manual clock.
 #include <cmath>
+#include <optional>
+#include <tuple>
 
 #include "sim/sim_fixture.h"
 
@@ -9,54 +11,116 @@ namespace {
 
 using PositionerTest = SimFixture;
 
-TEST_F(PositionerTest, EveryByteValue_IsEchoedUnchangedAndInOrder) {
-  std::string all;
+// Every byte value, each after pan's address: what pan hears it echoes unchanged; an
+// address byte of a node nobody has starts a frame nobody hears.
+TEST_F(PositionerTest, EveryByteValueAfterAddress_EchoedByTheControllerThatHeardIt) {
+  std::string sent;
+  std::string echoed;
   for (int value = 0; value < 256; ++value) {
-    all.push_back(static_cast<char>(value));
+    const char byte = static_cast<char>(value);
+    if (byte == 'f') {
+      continue;  // a feedback request, answered: the replies are tested below
+    }
+    sent += std::string("A") + byte;
+    const bool absentAddress = value >= 0x40 && value <= 0x60 && byte != 'A' && byte != 'B';
+    echoed += absentAddress ? std::string("A") : std::string("A") + byte;
   }
-  // In rising order no byte completes a request, so the echoes are all that comes.
-  EXPECT_EQ(client_->Exchange(all, all.size()), all);
-  EXPECT_EQ(sim_->BytesReceived(), 256u);
+  EXPECT_EQ(client_->Exchange(sent, echoed.size()), echoed);
+  EXPECT_EQ(client_->Exchange("Bf", 6), std::string("Bf") + kTiltFeedback);
+  EXPECT_EQ(sim_->BytesReceived(), sent.size() + 2);
 }
 
-TEST_F(PositionerTest, UnknownNode_FramesEchoedAndLoggedButNotAnswered) {
-  // The pan request behind them shows that nothing came between.
-  const std::string sent = std::string("E?000Ef") + "Af";
-  EXPECT_EQ(client_->Exchange(sent, sent.size() + 4), sent + kPanFeedback);
-  ASSERT_TRUE(sim_->WaitForFrames(3, kDeadline));
-  const std::vector<Frame> frames = sim_->Frames();
-  ASSERT_EQ(frames.size(), 3u);
-  EXPECT_EQ(frames[0].bytes, "E?000");
-  EXPECT_EQ(frames[0].node, 5);
-  EXPECT_EQ(frames[1].bytes, "Ef");
-  EXPECT_EQ(frames[2].bytes, "Af");
-}
-
-TEST_F(PositionerTest, FrameLog_HoldsEveryFrameByteExactWithItsNode) {
-  // Stop with a node out of range loses its address; a new address cuts off an
-  // unfinished frame; a byte the grammar does not allow breaks the frame.
-  const std::string sent = std::string("As128") + "s128" + "B>040" + "A<0" + "B005" + "A>0x" +
-                           std::string("\x00", 1) + "B?000";
-  EXPECT_EQ(client_->Exchange(sent, sent.size() + 33), sent + kDefaultLimitsReply);
-  const std::vector<std::pair<std::string, int>> expected = {{"As128", 1},
-                                                             {"s128", -1},
-                                                             {"B>040", 2},
-                                                             {"A<0", 1},
-                                                             {"B005", 2},
-                                                             {"A>0x", 1},
-                                                             {std::string("\x00", 1), -1},
-                                                             {"B?000", 2}};
+// As on a real bus, nobody answers: no echo, no reply, no motion; the pan request
+// behind them shows that nothing came between.
+TEST_F(PositionerTest, AbsentNodeAndUnaddressedBytes_MeetSilenceButAreLogged) {
+  const std::string unheard = std::string("E?000Ef") + "E>040" + "s128" + "f" + "\r\n";
+  EXPECT_EQ(client_->Exchange(unheard + "Af", 6), std::string("Af") + kPanFeedback);
+  clock_->Advance(1.0);
+  EXPECT_FALSE(sim_->AxisMoving(1));
+  EXPECT_FALSE(sim_->AxisMoving(2));
+  const std::vector<std::pair<std::string, int>> expected = {{"E?000", 5}, {"Ef", 5}, {"E>040", 5},
+                                                             {"s128", -1}, {"f", -1}, {"\r", -1},
+                                                             {"\n", -1},   {"Af", 1}};
   ASSERT_TRUE(sim_->WaitForFrames(expected.size(), kDeadline));
   const std::vector<Frame> frames = sim_->Frames();
   ASSERT_EQ(frames.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(frames[i].bytes, expected[i].first) << i;
     EXPECT_EQ(frames[i].node, expected[i].second) << i;
+    EXPECT_EQ(frames[i].defect == FrameDefect::kNoAddress, expected[i].second < 0) << i;
+  }
+}
+
+TEST_F(PositionerTest, FrameLog_HoldsEveryFrameByteExactWithItsNodeAndDefect) {
+  // Stop with a node out of range loses its address; a new address cuts off an
+  // unfinished frame; a byte the grammar does not allow breaks the frame.
+  const std::vector<std::tuple<std::string, int, FrameDefect>> expected = {
+      {"As128", 1, FrameDefect::kNone},
+      {"s128", -1, FrameDefect::kNoAddress},
+      {"B>040", 2, FrameDefect::kNone},
+      {"A<0", 1, FrameDefect::kCutShort},
+      {"B005", 2, FrameDefect::kNone},
+      {"A>0x", 1, FrameDefect::kNotADigit},
+      {"Az", 1, FrameDefect::kUnknownCommand},
+      {std::string("\x00", 1), -1, FrameDefect::kNoAddress},
+      {"B?000", 2, FrameDefect::kNone}};
+  std::string sent;
+  std::string echoed;
+  for (const auto& [bytes, node, defect] : expected) {
+    sent += bytes;
+    echoed += node < 0 ? "" : bytes;
+  }
+  EXPECT_EQ(client_->Exchange(sent, echoed.size() + 33), echoed + kDefaultLimitsReply);
+  ASSERT_TRUE(sim_->WaitForFrames(expected.size(), kDeadline));
+  const std::vector<Frame> frames = sim_->Frames();
+  ASSERT_EQ(frames.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(frames[i].bytes, std::get<0>(expected[i])) << i;
+    EXPECT_EQ(frames[i].node, std::get<1>(expected[i])) << i;
+    EXPECT_EQ(frames[i].defect, std::get<2>(expected[i])) << i;
   }
   sim_->ClearFrames();
   EXPECT_TRUE(sim_->Frames().empty());
   EXPECT_FALSE(sim_->WaitForFrames(1, std::chrono::milliseconds(1)));
   EXPECT_EQ(sim_->BytesReceived(), sent.size());
+}
+
+TEST_F(PositionerTest, TracedLine_EventsInOrderOfWhatPassed) {
+  Options options = DefaultOptions();
+  options.traceExchanges = true;
+  StartWith(options);
+  EXPECT_EQ(client_->Exchange("AfEf", 6), std::string("Af") + kPanFeedback);
+  const std::vector<std::pair<EventKind, std::string>> expected = {
+      {EventKind::kEcho, "A"},
+      {EventKind::kFrame, "Af"},
+      {EventKind::kEcho, "f"},
+      {EventKind::kReply, kPanFeedback},
+      {EventKind::kFrame, "Ef"}};
+  ASSERT_TRUE(sim_->WaitForEvents(expected.size(), kDeadline));
+  std::size_t next = 0;
+  const std::vector<LineEvent> events = sim_->EventsSince(0, &next);
+  ASSERT_EQ(events.size(), expected.size());
+  EXPECT_EQ(next, expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(events[i].kind, expected[i].first) << i;
+    EXPECT_EQ(events[i].bytes, expected[i].second) << i;
+  }
+  EXPECT_EQ(events[3].node, 1);
+  EXPECT_EQ(events[4].node, 5);
+  EXPECT_EQ(sim_->EventsSince(4).size(), 1u);
+}
+
+TEST_F(PositionerTest, LogLimit_ForgetsTheOldestButKeepsNumbering) {
+  Options options = DefaultOptions();
+  options.logLimit = 4;
+  StartWith(options);
+  const std::string stops = "As128As128As128As128As128As128";
+  ASSERT_EQ(client_->Exchange(stops, stops.size()), stops);
+  ASSERT_TRUE(sim_->WaitForFrames(6, kDeadline));
+  EXPECT_LE(sim_->Frames().size(), 4u);
+  EXPECT_EQ(sim_->FramesSince(5).size(), 1u);
+  EXPECT_EQ(sim_->FramesSince(0).size(), sim_->Frames().size());
+  EXPECT_TRUE(sim_->FramesSince(6).empty());
 }
 
 TEST_F(PositionerTest, EchoOff_NoEchoAndPreambleBeforeLimitsReply) {
@@ -163,6 +227,7 @@ TEST_F(PositionerTest, FeedbackWhileJogging_StatusShowsMoving) {
 struct Step {
   std::string frame;
   double secondsAfter;
+  std::optional<std::string> echoed = std::nullopt;  // none: the whole frame
 };
 
 struct MotionCase {
@@ -179,7 +244,7 @@ TEST_P(MotionTest, Frames_MoveAxisAsCommanded) {
   const MotionCase& c = GetParam();
   sim_->SetAxisDegrees(1, c.startDegrees);
   for (const Step& step : c.steps) {
-    SendCommand(step.frame);
+    SendCommand(step.frame, step.echoed ? &*step.echoed : nullptr);
     clock_->Advance(step.secondsAfter);
   }
   EXPECT_NEAR(sim_->AxisDegrees(1), c.degrees, 1e-9);
@@ -215,9 +280,44 @@ INSTANTIATE_TEST_SUITE_P(
         MotionCase{"HardStopAt0", 10, {{"A<040", 2.0}}, 0, 0},
         MotionCase{"HardStopWhileBraking", 355, {{"A>040", 0.0}, {"As004", 10.0}}, 360, 0},
         MotionCase{"UndirectedJog_ChangesNothing", 90, {{"A>040", 1.0}, {"A010", 1.0}}, 130, 20},
-        MotionCase{"StopWithoutAddress_ActsOnNoAxis", 90, {{"A>040", 1.0}, {"s128", 1.0}}, 130, 20},
-        MotionCase{"OtherNodeJog_LeavesAxisAlone", 90, {{"C>040", 1.0}}, 90, 0},
-        MotionCase{"BrokenJog_ActsOnNothing", 90, {{"A>0x0", 1.0}}, 90, 0}),
+        MotionCase{
+            "StopWithoutAddress_ActsOnNoAxis", 90, {{"A>040", 1.0}, {"s128", 1.0, ""}}, 130, 20},
+        MotionCase{"OtherNodeJog_LeavesAxisAlone", 90, {{"C>040", 1.0, ""}}, 90, 0},
+        MotionCase{"BrokenJog_ActsOnNothing", 90, {{"A>0x0", 1.0, "A>0x"}}, 90, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Ten seconds at 20 degrees per second reach either end of the travel.
+struct TravelCase {
+  const char* name;
+  bool overtravel;
+  double start;
+  const char* jog;
+  const char* feedback;
+  double degrees;
+};
+
+class TravelTest : public SimFixture, public ::testing::WithParamInterface<TravelCase> {};
+
+TEST_P(TravelTest, LongJog_StopsAtTheEndOfTravel) {
+  const TravelCase& c = GetParam();
+  Options options = DefaultOptions();
+  options.overtravel = c.overtravel;
+  options.axes[0].initialDegrees = c.start;
+  StartWith(options);
+  SendCommand(c.jog);
+  clock_->Advance(10.0);
+  EXPECT_EQ(client_->Exchange("Af", 6), std::string("Af") + c.feedback);
+  EXPECT_NEAR(sim_->AxisDegrees(1), c.degrees, 1e-9);
+  EXPECT_FALSE(sim_->AxisMoving(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, TravelTest,
+    ::testing::Values(
+        TravelCase{"HardStopAtCcwLimit", false, 5.0, "A<040", "S025", 0.0},
+        TravelCase{"HardStopAtCwLimit", false, 355.0, "A>040", "S990", 360.0},
+        TravelCase{"OvertravelCcwToCount000", true, 5.0, "A<040", "S000", -25.0 * 360.0 / 965.0},
+        TravelCase{"OvertravelCwToCount999", true, 355.0, "A>040", "S999", 974.0 * 360.0 / 965.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PositionerTest, HardStop_FeedbackShowsLimitCountAndRest) {
@@ -245,31 +345,34 @@ TEST_F(PositionerTest, ReverseLimits_CountFallsAsAxisRunsCw) {
 TEST_F(PositionerTest, UnknownNodeState_ReadsAsAbsentAxis) {
   EXPECT_EQ(sim_->AxisCount(9), -1);
   EXPECT_FALSE(sim_->AxisMoving(9));
-  sim_->SetAxisDegrees(9, 45.0);
+  EXPECT_FALSE(sim_->HasNode(9));
+  EXPECT_TRUE(sim_->HasNode(2));
+  EXPECT_FALSE(sim_->SetAxisDegrees(9, 45.0));
   EXPECT_EQ(sim_->AxisDegrees(1), 90.0);
   EXPECT_EQ(sim_->AxisDegrees(2), 0.0);
 }
 
 // ---- motion in real time ----------------------------------------------------
 
-TEST(PositionerRealTime, JogCw_MovesCwAtHalfDegreePerSecondPerStep) {
-  Positioner sim;  // steady clock
+TEST(PositionerRealTime, JogCw_MovesCwAtHalfDegreePerSecondPerStepFromMidTravel) {
+  Positioner sim;  // steady clock, default start
   ASSERT_TRUE(sim.Start());
   PtyClient client(sim.DevicePath());
+  EXPECT_EQ(client.Exchange("Bf", 6), "BfS508");  // 180 degrees
   const auto before = std::chrono::steady_clock::now();
   ASSERT_EQ(client.Exchange("A>010", 5), "A>010");
   EXPECT_EQ(sim.AxisSpeedDegPerSec(1), 5.0);
-  ASSERT_TRUE(WaitUntil([&] { return sim.AxisDegrees(1) >= 0.5; }));
-  const double moved = sim.AxisDegrees(1);
+  ASSERT_TRUE(WaitUntil([&] { return sim.AxisDegrees(1) >= kStartDegrees + 0.5; }));
+  const double moved = sim.AxisDegrees(1) - kStartDegrees;
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - before;
   // It cannot have run faster than 5 degrees per second of the time we watched.
   EXPECT_LE(moved, 5.0 * elapsed.count() + 1e-6);
   EXPECT_TRUE(sim.AxisMoving(1));
-  EXPECT_EQ(sim.AxisDegrees(2), 0.0);
+  EXPECT_EQ(sim.AxisDegrees(2), kStartDegrees);
 
   ASSERT_EQ(client.Exchange("As999", 5), "As999");
   ASSERT_TRUE(WaitUntil([&] { return !sim.AxisMoving(1); }));
-  EXPECT_GE(sim.AxisDegrees(1), moved);
+  EXPECT_GE(sim.AxisDegrees(1), kStartDegrees + moved);
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <climits>
 
 #include <gtest/gtest.h>
 
@@ -158,7 +161,8 @@ class ProgramTest : public ::testing::Test {
     const std::optional<std::string> first = process_->ReadLine();
     ASSERT_TRUE(first.has_value());
     ASSERT_EQ(first->rfind(kDevicePrefix, 0), 0u) << *first;
-    client_ = std::make_unique<PtyClient>(first->substr(sizeof kDevicePrefix - 1));
+    process_device_ = first->substr(sizeof kDevicePrefix - 1);
+    client_ = std::make_unique<PtyClient>(process_device_);
     ASSERT_TRUE(client_->IsOpen()) << *first;
   }
 
@@ -170,6 +174,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   std::unique_ptr<SimProcess> process_;
+  std::string process_device_;
   std::unique_ptr<PtyClient> client_;
 };
 
@@ -182,10 +187,44 @@ TEST_F(ProgramTest, Running_AnswersLogsFramesTakesFaultsAndEndsOnSigterm) {
   EXPECT_EQ(client_->Exchange("Af", 5), "AfS26");
   EXPECT_EQ(process_->WaitForLine("frame: "), "frame: Af node=1");
 
-  // End of input leaves it running.
+  // End of input leaves it running. Nobody hears a frame without its address.
   process_->CloseInput();
-  EXPECT_EQ(client_->Exchange("s128", 4), "s128");
-  EXPECT_EQ(process_->WaitForLine("frame: "), "frame: s128 node=-1");
+  ASSERT_TRUE(client_->Write("s128"));
+  EXPECT_EQ(process_->WaitForLine("frame: "), "frame: s128 node=-1 broken=no-address");
+  EXPECT_EQ(client_->Exchange("Bf", 5), "BfS50");  // tilt starts mid-travel: count 508
+  EXPECT_EQ(process_->SignalAndWait(SIGTERM), 0);
+}
+
+TEST_F(ProgramTest, Commands_AnswerWhatTheyDidOrWhyNot) {
+  Launch({});
+  const std::string device = process_device_;
+  ASSERT_TRUE(process_->Command("slow-ms 70000"));
+  EXPECT_EQ(process_->WaitForLine("refused: "), "refused: slow-ms 70000: out of range 0..60000");
+  ASSERT_TRUE(process_->Command("set 9 10"));
+  EXPECT_EQ(process_->WaitForLine("refused: "), "refused: set 9 10: no controller has node 9");
+  ASSERT_TRUE(process_->Command("feedback-count +99"));
+  EXPECT_EQ(process_->WaitForLine("ok: "), "ok: feedback-count +99");
+  EXPECT_EQ(client_->Exchange("Af", 6), "AfS+99");
+  ASSERT_TRUE(process_->Command(std::string(2000, 'x')));
+  EXPECT_EQ(process_->WaitForLine("refused: "), "refused: a command line is at most 1024 bytes");
+  ASSERT_TRUE(process_->Command("close"));
+  EXPECT_EQ(process_->WaitForLine("closed "), "closed " + device);
+  EXPECT_TRUE(client_->WaitForHangup());
+  ASSERT_TRUE(process_->Command("close"));
+  EXPECT_EQ(process_->WaitForLine("nothing to close"),
+            "nothing to close: the line is already closed");
+  EXPECT_EQ(process_->SignalAndWait(SIGTERM), 0);
+}
+
+TEST_F(ProgramTest, Verbose_LogsEchoesRepliesAndUnpromptedBytes) {
+  Launch({"--verbose", "--unprompted-ms", "20", "--fault-node", "2"});
+  EXPECT_EQ(client_->Exchange("Bf", 6), "BfS508");
+  EXPECT_EQ(process_->WaitForLine("echo: "), "echo: B node=2");
+  EXPECT_EQ(process_->ReadLine(), "frame: Bf node=2");
+  EXPECT_EQ(process_->ReadLine(), "echo: f node=2");
+  EXPECT_EQ(process_->ReadLine(), "reply: S508 node=2");
+  EXPECT_EQ(client_->Read(1), "#");
+  EXPECT_EQ(process_->ReadLine(), "unprompted: # node=2");
   EXPECT_EQ(process_->SignalAndWait(SIGTERM), 0);
 }
 
@@ -215,11 +254,42 @@ TEST_F(ProgramTest, StartOptions_ShapeTheLine) {
 TEST_F(ProgramTest, EchoAndCloseCommands_ActOnTheLine) {
   Launch({});
   CommandAndSync("echo off");
-  EXPECT_EQ(client_->Exchange("Bf", 4), "S025");
+  EXPECT_EQ(client_->Exchange("Bf", 4), "S508");
   CommandAndSync("close");
   EXPECT_TRUE(client_->WaitForHangup());
   ASSERT_TRUE(process_->Command("quit"));
   EXPECT_EQ(process_->Wait(), 0);
+}
+
+TEST_F(ProgramTest, UnplugAndPlugCommands_LinkFollowsTheDevice) {
+  char dir[] = "/tmp/qm4sim-program-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string link = std::string(dir) + "/ttyQM4";
+  const auto target = [&link] {
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink(link.c_str(), path, sizeof path);
+    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+  };
+  Launch({"--link", link});
+  client_ = std::make_unique<PtyClient>(link);
+  ASSERT_TRUE(client_->IsOpen());
+  EXPECT_EQ(client_->Exchange("As128", 5), "As128");
+
+  ASSERT_TRUE(process_->Command("unplug"));
+  EXPECT_TRUE(client_->WaitForHangup());
+  EXPECT_TRUE(WaitUntil([&] { return target().empty(); }));
+
+  ASSERT_TRUE(process_->Command("plug"));
+  const std::optional<std::string> device = process_->WaitForLine(kDevicePrefix);
+  ASSERT_TRUE(device.has_value());
+  EXPECT_EQ(target(), device->substr(sizeof kDevicePrefix - 1));
+  client_ = std::make_unique<PtyClient>(link);
+  EXPECT_EQ(client_->Exchange("As128", 5), "As128");
+
+  EXPECT_EQ(process_->SignalAndWait(SIGTERM), 0);
+  struct stat info {};
+  EXPECT_NE(::lstat(link.c_str(), &info), 0);  // gone with the program
+  ::rmdir(dir);
 }
 
 class SignalTest : public ProgramTest, public ::testing::WithParamInterface<int> {};
@@ -232,27 +302,66 @@ TEST_P(SignalTest, Signal_EndsCleanlyWithZero) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::Values(SIGTERM, SIGINT));
 
-TEST(ProgramHelp, Help_DocumentsEveryOptionAndExitsZero) {
+TEST(ProgramHelp, Help_DocumentsEveryOptionTheMotionModelAndExitsZero) {
   SimProcess process({"--help"});
   ASSERT_TRUE(process.Running());
   const std::string usage = process.ReadAll();
-  for (const char* option :
-       {"--help",       "--node-pan",      "--node-tilt", "--limits-pan", "--limits-tilt",
-        "--pan-deg",    "--tilt-deg",      "--no-echo",   "--pace-baud",  "--fault",
-        "--slow-ms",    "--close-after",   "--garbage",   "--fault-node", "no-echo",
-        "wrong-echo",   "silent-feedback", "short-reply", "long-reply",   "non-digit-field",
-        "missing-comma"}) {
-    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  for (const char* text : {"--help",
+                           "--node-pan",
+                           "--node-tilt",
+                           "--limits-pan",
+                           "--limits-tilt",
+                           "--pan-deg",
+                           "--tilt-deg",
+                           "--no-echo",
+                           "--pace-baud",
+                           "--latency-ms",
+                           "--link",
+                           "--overtravel",
+                           "--verbose",
+                           "--fault",
+                           "--slow-ms",
+                           "--late-reply-ms",
+                           "--close-after",
+                           "--garbage",
+                           "--unprompted-ms",
+                           "--feedback-count",
+                           "--field-fault",
+                           "--cut-reply",
+                           "--fault-node",
+                           "no-echo",
+                           "wrong-echo",
+                           "wrong-echo-once",
+                           "silent-feedback",
+                           "short-reply",
+                           "long-reply",
+                           "non-digit-field",
+                           "missing-comma",
+                           "unplug",
+                           "plug",
+                           "0.5 degree/s",
+                           "braking/4",
+                           "start at 180 degrees",
+                           "only the one --fault-node names",
+                           "broken="}) {
+    EXPECT_NE(usage.find(text), std::string::npos) << text;
   }
   EXPECT_EQ(process.Wait(), 0);
 }
 
-TEST(ProgramHelp, UnknownOption_ExitsWithUsageError) {
-  SimProcess process({"--bogus"});
+class RefusedStartTest : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(RefusedStartTest, BadArguments_ExitWithUsageError) {
+  SimProcess process(GetParam());
   ASSERT_TRUE(process.Running());
   EXPECT_EQ(process.ReadAll(), "");
   EXPECT_EQ(process.Wait(), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Arguments, RefusedStartTest,
+                         ::testing::Values(std::vector<std::string>{"--bogus"},
+                                           std::vector<std::string>{"--node-tilt", "1"},
+                                           std::vector<std::string>{"--pan-deg", "nan"}));
 
 }  // namespace
 }  // namespace qm4sim::test

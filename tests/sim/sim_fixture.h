@@ -25,6 +25,7 @@ class SimFixture : public ::testing::Test {
     Options options;
     options.clock = clock_;
     options.axes[0].initialDegrees = 90.0;
+    options.axes[1].initialDegrees = 0.0;
     return options;
   }
 
@@ -37,10 +38,14 @@ class SimFixture : public ::testing::Test {
     ASSERT_TRUE(client_->IsOpen()) << sim_->DevicePath();
   }
 
-  // Sends a frame that has no reply and waits for its echo, after which the
-  // controllers have acted on it.
-  void SendCommand(const std::string& frame) {
-    ASSERT_EQ(client_->Exchange(frame, frame.size()), frame);
+  // Sends a frame that has no reply, reads the echoes of the bytes a controller
+  // heard (by default all of them) and waits until the controllers have taken
+  // every byte, after which they have acted on it.
+  void SendCommand(const std::string& frame, const std::string* echoed = nullptr) {
+    const std::size_t before = sim_->BytesReceived();
+    const std::string& expected = echoed != nullptr ? *echoed : frame;
+    ASSERT_EQ(client_->Exchange(frame, expected.size()), expected);
+    ASSERT_TRUE(WaitUntil([&] { return sim_->BytesReceived() == before + frame.size(); }));
   }
 
   std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();

@@ -53,9 +53,11 @@ class PanelLineTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder = pattern;
     stableName = folder + "/usb-adapter";
+    qm4sim::Options options = MidTravel();
+    options.linkPath = stableName;
+    sim = std::make_unique<qm4sim::Positioner>(options);
     std::string error;
-    ASSERT_TRUE(sim.Start(&error)) << error;
-    fs::create_symlink(sim.DevicePath(), stableName);
+    ASSERT_TRUE(sim->Start(&error)) << error;
     port.SetDevices({{"COM1", stableName}, {"COM2", stableName}});
     panel = std::make_unique<CPanelDlg>(port);
     panel->OnInitDialog();
@@ -66,19 +68,16 @@ class PanelLineTest : public ::testing::Test {
   void TearDown() override {
     EXPECT_EQ(responder.unexpected, Texts{});
     panel.reset();
+    sim.reset();
     std::error_code ignored;
     fs::remove_all(folder, ignored);
   }
 
-  void Unplug() {
-    sim.CloseLine();
-    fs::remove(stableName);
-  }
+  void Unplug() { sim->Unplug(); }
 
   void Plug() {
     std::string error;
-    ASSERT_TRUE(sim.Start(&error)) << error;
-    fs::create_symlink(sim.DevicePath(), stableName);
+    ASSERT_TRUE(sim->Plug(&error)) << error;
   }
 
   void Click(int id) {
@@ -93,12 +92,12 @@ class PanelLineTest : public ::testing::Test {
   void StartPanGoto(const char* target) {
     dynamic_cast<QLineEdit*>(panel->Control(kPan.gotoTarget))->setText(target);
     Click(kPan.gotoGo);
-    ASSERT_TRUE(WaitUntil([this] { return sim.AxisMoving(1); }));
+    ASSERT_TRUE(WaitUntil([this] { return sim->AxisMoving(1); }));
   }
 
   Texts FramesSince(std::size_t first) const {
     Texts bytes;
-    for (const qm4sim::Frame& frame : sim.FramesSince(first)) {
+    for (const qm4sim::Frame& frame : sim->FramesSince(first)) {
       bytes.push_back(frame.bytes);
     }
     return bytes;
@@ -110,7 +109,7 @@ class PanelLineTest : public ::testing::Test {
 
   std::string folder;
   std::string stableName;
-  qm4sim::Positioner sim{MidTravel()};
+  std::unique_ptr<qm4sim::Positioner> sim;
   PosixSerialPort port;
   ModalResponder responder;
   std::unique_ptr<CPanelDlg> panel;
@@ -121,11 +120,11 @@ class PanelLineTest : public ::testing::Test {
 TEST_F(PanelLineTest, ControllerFallsSilentMidGoto_TheStopArrivesWhileTheBoxIsStillOpen) {
   responder.answerMessages = false;
   StartPanGoto("150");
-  const std::size_t before = sim.Frames().size();
+  const std::size_t before = sim->Frames().size();
   qm4sim::Faults deaf;  // its transmitter died; it still obeys what it hears
   deaf.noEcho = true;
   deaf.silentFeedback = true;
-  sim.SetFaults(deaf);
+  sim->SetFaults(deaf);
   const auto fellSilent = std::chrono::steady_clock::now();
 
   ASSERT_TRUE(WaitUntil([&] { return FrameSince(before, "As128"); }, 15s));
@@ -134,7 +133,7 @@ TEST_F(PanelLineTest, ControllerFallsSilentMidGoto_TheStopArrivesWhileTheBoxIsSt
   EXPECT_LT(seconds, 6.0) << "one failed reading (two time-outs) and then the stop";
   EXPECT_FALSE(panel->OpenBoxes().empty()) << "nobody has answered the box";
   EXPECT_EQ(panel->core().state().pan.gotoMode, 0);
-  EXPECT_TRUE(WaitUntil([this] { return !sim.AxisMoving(1); }));
+  EXPECT_TRUE(WaitUntil([this] { return !sim->AxisMoving(1); }));
   for (const std::string& frame : FramesSince(0)) {
     EXPECT_TRUE(IsWellFormedFrame(frame)) << "interleaved: " << frame;
   }
@@ -154,9 +153,9 @@ TEST_F(PanelLineTest, UnplugAndReplug_OneBoxTheCaptionSaysSoAndTheLimitsAreAsked
   Plug();
   ASSERT_TRUE(WaitUntil([this] { return Caption() == kCaption; }, 3s));
   EXPECT_EQ(Text(kPan.ccwLimitText), "???") << "it may be another controller";
-  const std::size_t first = sim.Frames().size();
+  const std::size_t first = sim->Frames().size();
   Click(kPan.feedbackButton);
-  ASSERT_TRUE(sim.WaitForFrames(first + 2, 5s));
+  ASSERT_TRUE(sim->WaitForFrames(first + 2, 5s));
   EXPECT_EQ(FramesSince(first), (Texts{"A?000", "Af"}));
   EXPECT_EQ(Text(kPan.positionText), "90.0");
   EXPECT_EQ(responder.messages, Texts{kReadFailed});
@@ -170,12 +169,12 @@ TEST_F(PanelLineTest, OutageDuringAJog_NoPollingMeanwhileAndBothStoppedWhenBack)
   Unplug();
   ASSERT_TRUE(WaitUntil([this] { return Caption() == LostCaption(); }, 3s));
   EXPECT_FALSE(panel->Timer().isActive());
-  const std::size_t first = sim.Frames().size();
+  const std::size_t first = sim->Frames().size();
   Plug();
   ASSERT_TRUE(WaitUntil([&] { return FrameSince(first, "As128"); }, 5s));
   const Texts frames = FramesSince(first);
   EXPECT_EQ(frames.front(), "Bs128");
-  EXPECT_TRUE(WaitUntil([this] { return !sim.AxisMoving(1); }));
+  EXPECT_TRUE(WaitUntil([this] { return !sim->AxisMoving(1); }));
   EXPECT_LE(responder.messages.size(), 2u);
   EXPECT_EQ(Caption(), kCaption);
 }
@@ -186,15 +185,15 @@ TEST_F(PanelLineTest, OutageDuringAGoto_EndsItAndNothingResumesWhenBack) {
   ASSERT_TRUE(WaitUntil([this] { return Caption() == LostCaption(); }, 3s));
   EXPECT_EQ(panel->core().state().pan.gotoMode, 0);
   EXPECT_TRUE(dynamic_cast<QAbstractButton*>(panel->Control(kPan.gotoStop))->isChecked());
-  const std::size_t first = sim.Frames().size();
+  const std::size_t first = sim->Frames().size();
   Plug();
   ASSERT_TRUE(WaitUntil([&] { return FrameSince(first, "As128"); }, 5s));
-  EXPECT_TRUE(WaitUntil([this] { return !sim.AxisMoving(1); }));
+  EXPECT_TRUE(WaitUntil([this] { return !sim->AxisMoving(1); }));
   QTest::qWait(500);  // five ticks' time: no go-to step may come back by itself
   for (const std::string& frame : FramesSince(first)) {
     EXPECT_TRUE(frame.find_first_of("<>") == std::string::npos) << "moved again: " << frame;
   }
-  EXPECT_FALSE(sim.AxisMoving(1));
+  EXPECT_FALSE(sim->AxisMoving(1));
 }
 
 TEST_F(PanelLineTest, AMessageAlreadyOnScreen_IsNotShownAgain) {

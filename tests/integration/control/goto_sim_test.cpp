@@ -13,6 +13,12 @@ constexpr int kMaxTicks = 600;  // a minute of simulated time
 
 class GotoSimTest : public testing::SimPanelFixture {
  protected:
+  // The go-tos run from the CCW limit, so a target of 180 is half the travel away.
+  void ConfigureSimulator(qm4sim::Options& o) override {
+    o.axes[0].initialDegrees = 0.0;
+    o.axes[1].initialDegrees = 0.0;
+  }
+
   void Go(AxisId axis, int target) {
     host.onReadControls = [this, axis, target] {
       state().Axis(axis).gotoTarget = target;

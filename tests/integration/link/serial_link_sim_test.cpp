@@ -62,6 +62,7 @@ class SimLinkTest : public ::testing::Test {
   void StartAndOpen(int echo, qm4sim::Faults faults = {}) {
     qm4sim::Options options;
     options.echo = echo != 0;
+    options.axes[0].initialDegrees = 0.0;  // pan reads the factory CCW limit count
     StartSim(options);
     sim->SetFaults(faults);
     link.linkOk = 1;

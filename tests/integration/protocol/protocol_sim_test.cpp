@@ -122,7 +122,17 @@ struct LineCase {
 };
 
 class StopJogOnTheLineTest : public testing::SimPanelFixture,
-                             public ::testing::WithParamInterface<LineCase> {};
+                             public ::testing::WithParamInterface<LineCase> {
+ protected:
+  // Only the addressed controller echoes: node 0 needs a controller of its own, and
+  // a stop without its address (node 33) is heard by none, so it goes out unechoed.
+  void ConfigureSimulator(qm4sim::Options& o) override {
+    if (GetParam().node == 0)
+      o.axes[1].node = 0;
+    if (GetParam().node > 32)
+      o.echo = false;
+  }
+};
 
 TEST_P(StopJogOnTheLineTest, FramesByteExact) {
   const LineCase& c = GetParam();
