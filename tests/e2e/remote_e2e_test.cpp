@@ -107,9 +107,11 @@ class RemoteE2eTest : public ::testing::Test {
     bool moving = true;
   };
 
+  // Both axes start at 0 degrees, whatever the simulator's own default.
+  virtual std::vector<std::string> SimArgs() { return {"--pan-deg", "0", "--tilt-deg", "0"}; }
+
   void SetUp() override {
-    sim_ = std::make_unique<ChildProcess>(
-        QM4SIM_PROGRAM, std::vector<std::string>{"--pan-deg", "0", "--tilt-deg", "0"});
+    sim_ = std::make_unique<ChildProcess>(QM4SIM_PROGRAM, SimArgs());
     ASSERT_TRUE(sim_->Started());
     const std::optional<std::string> first = sim_->ReadLine(10s);
     ASSERT_TRUE(first && first->rfind("device: ", 0) == 0) << first.value_or("(nothing)");
@@ -419,6 +421,43 @@ TEST_F(RemoteE2eTest, SeveralClientsOneSilentOneGoneMidGoto) {
   EXPECT_NEAR(az, 60.0, 0.5);
   EXPECT_NEAR(el, 40.0, 0.5);
   EXPECT_EQ(silent.Ask("_", 1), "QM-4 pan/tilt positioner (quillon 1.0.0.1)\n");
+}
+
+// The simulator keeps a link to its device, which it can unplug and plug again.
+class UnplugRemoteE2eTest : public RemoteE2eTest {
+ protected:
+  std::vector<std::string> SimArgs() override {
+    char dir[] = "/tmp/quillon-e2e-XXXXXX";
+    dir_ = mkdtemp(dir) != nullptr ? dir : "/tmp";
+    link_ = dir_ + "/positioner";
+    std::vector<std::string> args = RemoteE2eTest::SimArgs();
+    args.insert(args.end(), {"--link", link_});
+    return args;
+  }
+  void TearDown() override {
+    RemoteE2eTest::TearDown();
+    unlink(link_.c_str());
+    rmdir(dir_.c_str());
+  }
+
+  std::string dir_;
+  std::string link_;
+};
+
+TEST_F(UnplugRemoteE2eTest, ALostLineIsAnErrorUntilTheDeviceIsBack) {
+  StartServiceOn(link_);
+  ASSERT_TRUE(SeeLogLine(*service_, "open at 9600 baud with echo"));
+  RawClient client(port_);
+  ASSERT_EQ(ParseAngles(client.Ask("p", 2)).first, 0.0);
+  sim_->WriteLine("unplug");
+  ASSERT_TRUE(SeeLogLine(*service_, "no line: " + link_));
+  EXPECT_EQ(client.Ask("p", 1), "RPRT -6\n");
+  EXPECT_EQ(client.Ask("M 16 50", 1), "RPRT -6\n");
+  sim_->WriteLine("plug");
+  ASSERT_TRUE(SeeLogLine(*service_, "line back: " + link_));
+  const auto [az, el] = ParseAngles(client.Ask("p", 2));
+  EXPECT_NEAR(az, 0.0, 0.5);
+  EXPECT_NEAR(el, 0.0, 0.5);
 }
 
 // The window and a client together, offscreen, through the panel's test driver.
