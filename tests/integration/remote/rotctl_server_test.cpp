@@ -9,38 +9,22 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTcpSocket>
-#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "support/core_application.h"
+#include "support/socket_client.h"
 
 namespace quillon::remote {
 namespace {
 
-constexpr int kWaitMs = 5000;
-
-// Runs the event loop until `done` holds; false when `timeoutMs` passed first.
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = kWaitMs) {
-  QTimer wake;  // the loop wakes at least this often to look at `done`
-  wake.start(5);
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeoutMs) {
-      return false;
-    }
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
+using testing::Client;
+using testing::WaitFor;
 
 class FakeRunner : public CommandRunner {
  public:
@@ -61,39 +45,6 @@ class FakeRunner : public CommandRunner {
 
   bool ready = true;
   std::vector<std::string> executed;
-};
-
-class Client {
- public:
-  explicit Client(quint16 port) { socket.connectToHost(QHostAddress::LocalHost, port); }
-
-  void Send(const QByteArray& bytes) { socket.write(bytes); }
-
-  // Everything received once it holds `count` newlines.
-  std::string Receive(int count) {
-    const bool enough = WaitFor(
-        [&] { return Lines() >= count || socket.state() != QAbstractSocket::ConnectedState; },
-        kWaitMs);
-    EXPECT_TRUE(enough) << "waited for " << count << " lines, got " << received.count('\n');
-    received.append(socket.readAll());
-    return received.toStdString();
-  }
-
-  bool WaitClosed() {
-    const bool closed =
-        WaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; });
-    received.append(socket.readAll());
-    return closed;
-  }
-
-  QTcpSocket socket;
-  QByteArray received;
-
- private:
-  int Lines() {
-    received.append(socket.readAll());
-    return static_cast<int>(received.count('\n'));
-  }
 };
 
 class RotctlServerTest : public ::testing::Test {
