@@ -8,18 +8,17 @@
 
 #include <chrono>
 #include <cstdio>
-#include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "control/panel_core.h"
-#include "faults/trail_settling_port.h"
-#include "link/posix_serial_port.h"
-#include "sim/positioner.h"
+#include "support/degrees_text.h"
 #include "support/frame_grammar.h"
+#include "support/panel_messages.h"
 #include "support/process_probe.h"
-#include "support/recording_panel_host.h"
+#include "support/sim_panel.h"
+#include "support/wait_until.h"
 
 namespace quillon {
 namespace {
@@ -28,20 +27,16 @@ using Texts = std::vector<std::string>;
 using testing::Measure;
 using testing::Spent;
 using testing::WaitUntil;
+namespace messages = testing::messages;
 using namespace std::chrono_literals;
 
-const std::string kNoResponse = "No Response is received from the Positioner.";
-const std::string kEchoDiffers =
-    "Character Echoed from the Camera Controller Different\n of Character Sent...";
-const std::string kReadFailed =
-    "The application can not read from the serial port selected.\nPlease check the connection, "
-    "restart the application and try again.";
-const std::string kWriteFailed = "Failed to write\n";
-const std::string kNoDevice =
-    "No Response is received from the device .\nClose the Application, Check Camera Power, "
-    "Check RS-422 Connection \nand Try Again.";
-const std::string kCommError = "Communication Error. Please Try Again";
-const std::string kNoByte = "No byte was read within the timeout setup";
+using messages::kCommError;
+using messages::kNoByte;
+using messages::kNoResponse;
+using messages::kReadFailed;
+using messages::kWriteFailed;
+const std::string kEchoDiffers = messages::kWrongEcho;
+const std::string kNoDevice = messages::kNoResponseDevice;
 
 // A byte that gets no answer costs one read time-out: 2000 ms plus 1 ms for the byte.
 constexpr double kReadTimeoutSeconds = 2.001;
@@ -251,18 +246,34 @@ std::string CaseName(const ::testing::TestParamInfo<FaultCase>& info) {
   return std::string(SwitchOf(info.param.fault).name) + "_" + NameOf(info.param.op);
 }
 
-// A position as the panel shows it: digits, a point, one digit, whatever the locale.
-bool LooksLikeDegrees(const std::string& text) {
-  const std::size_t point = text.find('.');
-  if (point == std::string::npos || point == 0 || point + 2 != text.size()) {
-    return false;
+const char* NameOf(GotoEnd end) {
+  switch (end) {
+    case GotoEnd::kNotAGoto:
+      return "not a go-to";
+    case GotoEnd::kEndedByTick:
+      return "ended by tick";
+    case GotoEnd::kArrives:
+      return "arrives";
+    case GotoEnd::kStillRunning:
+      return "still running after";
   }
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (i != point && (text[i] < '0' || text[i] > '9')) {
-      return false;
-    }
+  return "?";
+}
+
+// What a failing case expected, readably: its boxes one to a line.
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << SwitchOf(c.fault).name << " during " << NameOf(c.op) << ": linkOk " << c.linkOkAfter
+      << " after, " << c.waits << " read time-outs, " << c.lateBytes << " late bytes";
+  if (c.gotoEnd != GotoEnd::kNotAGoto) {
+    *os << ", go-to " << NameOf(c.gotoEnd) << " tick " << c.ticks;
   }
-  return true;
+  *os << ", boxes:";
+  for (const std::string& text : c.messages) {
+    *os << "\n    \"" << messages::OneLine(text) << '"';
+  }
+  if (c.messages.empty()) {
+    *os << " none";
+  }
 }
 
 std::string JogFrame(const AxisState& a) {
@@ -271,31 +282,20 @@ std::string JogFrame(const AxisState& a) {
   return std::string("A>") + field;
 }
 
-class FaultSuiteTest : public ::testing::TestWithParam<FaultCase> {
+class FaultSuiteTest : public testing::SimPanelFixture,
+                       public ::testing::WithParamInterface<FaultCase> {
  protected:
-  void SetUp() override {
-    const FaultCase& c = GetParam();
-    qm4sim::Options options;
-    options.clock = clock;
+  void ConfigureSimulator(qm4sim::Options& options) override {
     options.axes[0].initialDegrees = kPanStartDegrees;
-    options.paceBaud = SwitchOf(c.fault).paceBaud;
-    sim = std::make_unique<qm4sim::Positioner>(options);
-    std::string error;
-    ASSERT_TRUE(sim->Start(&error)) << error;
-    posixPort.SetDevices({{"COM1", sim->DevicePath()}});
-    core.state().link.linkOk = 1;
-    ASSERT_TRUE(core.OpenPort("COM1", 9600, 1));
-    core.state().ApplyStartupValues();
+    options.paceBaud = SwitchOf(GetParam().fault).paceBaud;
+  }
+
+  void SetUp() override {
+    SimPanelFixture::SetUp();
     host.onMessage = [this](const std::string&) { Operator(); };
   }
 
-  void TearDown() override {
-    posixPort.Close();
-    sim.reset();
-  }
-
-  AxisState& pan() { return core.state().pan; }
-  int linkOk() { return core.state().link.linkOk; }
+  int linkOk() { return state().link.linkOk; }
 
   // The operator takes a moment over each box. The periodic timer keeps firing while
   // it is open; the panel must let those ticks pass without touching the line.
@@ -309,60 +309,14 @@ class FaultSuiteTest : public ::testing::TestWithParam<FaultCase> {
     }
   }
 
-  // Fires the periodic timer as the window would, only while it is armed.
-  void Tick() {
-    clock->Advance(0.1);
-    if (host.timerArmed) {
-      core.OnTick(1);
-    }
-  }
+  void JogPanCw() { drive.Jog(AxisId::Pan, 2); }
 
-  void JogPanCw() {
-    host.onReadControls = [this] { pan().direction = 2; };
-    core.SendJog(AxisId::Pan);
-    host.onReadControls = nullptr;
-  }
-
-  void StopPan() {
-    host.onReadControls = [this] { pan().direction = 0; };
-    core.SendStop(AxisId::Pan);
-    host.onReadControls = nullptr;
-  }
-
-  void GoPan(int target) {
-    host.onReadControls = [this, target] {
-      pan().gotoTarget = target;
-      pan().gotoMode = 1;
-    };
-    core.StartGoto(AxisId::Pan);
-    host.onReadControls = nullptr;
-  }
-
-  int RunGoto(int bound) {
-    int ticks = 0;
-    while (ticks < bound && pan().gotoTimerSlot == 1) {
-      Tick();
-      ++ticks;
-    }
-    return ticks;
-  }
+  int RunGoto(int bound) { return drive.TickUntilGotoEnds(AxisId::Pan, bound); }
 
   // After its last stop the axis brakes to a standstill.
   void ExpectAxisAtTarget() {
-    clock->Advance(5.0);
+    Settle();
     EXPECT_NEAR(sim->AxisDegrees(1), kGotoTarget, 0.5);
-  }
-
-  // Frames logged since the last call; waits for at least `expected` of them, since
-  // the simulator logs on its own thread.
-  std::vector<std::string> NewFrames(std::size_t expected = 0) {
-    sim->WaitForFrames(seen_ + expected, 5s);
-    std::vector<std::string> out;
-    for (const qm4sim::Frame& f : sim->FramesSince(seen_)) {
-      out.push_back(f.bytes);
-    }
-    seen_ += out.size();
-    return out;
   }
 
   void Prepare(Op op) {
@@ -385,14 +339,14 @@ class FaultSuiteTest : public ::testing::TestWithParam<FaultCase> {
         JogPanCw();
         break;
       case Op::kStop:
-        StopPan();
+        drive.Stop(AxisId::Pan);
         break;
       case Op::kFeedback:
       case Op::kLimits:
         core.ReadPositionFeedback(AxisId::Pan);
         break;
       case Op::kGoto:
-        GoPan(kGotoTarget);
+        drive.Go(AxisId::Pan, kGotoTarget);
         // A go-to the fault should end gets a couple of ticks more than it needs, not
         // the minutes of time-outs that a full run would cost if it did not end.
         gotoTicks = RunGoto(c.gotoEnd == GotoEnd::kEndedByTick    ? c.ticks + 2
@@ -415,6 +369,7 @@ class FaultSuiteTest : public ::testing::TestWithParam<FaultCase> {
       case GotoEnd::kArrives:
         EXPECT_EQ(pan().gotoTimerSlot, -1) << "not ended after " << gotoTicks << " ticks";
         EXPECT_EQ(pan().gotoMode, 0);
+        EXPECT_EQ(pan().positionText, "103.0") << "the go-to ended off its target";
         ExpectAxisAtTarget();
         return;
       case GotoEnd::kStillRunning:
@@ -450,7 +405,7 @@ class FaultSuiteTest : public ::testing::TestWithParam<FaultCase> {
       // What raises the link again: the next tick where the timer runs (its stop of
       // the failed axis only beeps), else a feedback read whose request only beeps.
       if (host.timerArmed) {
-        Tick();
+        drive.Tick();
         EXPECT_EQ(host.messages, Texts{});
       } else {
         core.ReadPositionFeedback(AxisId::Pan);
@@ -462,8 +417,8 @@ class FaultSuiteTest : public ::testing::TestWithParam<FaultCase> {
 
     core.ReadPositionFeedback(AxisId::Pan);
     EXPECT_EQ(host.messages, Texts{}) << "feedback read after the fault";
-    EXPECT_TRUE(LooksLikeDegrees(pan().positionText)) << pan().positionText;
-    EXPECT_EQ(core.state().lastCommandText, "Af");
+    EXPECT_TRUE(testing::LooksLikeDegrees(pan().positionText)) << pan().positionText;
+    EXPECT_EQ(state().lastCommandText, "Af");
     std::vector<std::string> frames = NewFrames(1);
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.back(), "Af");
@@ -498,18 +453,9 @@ class FaultSuiteTest : public ::testing::TestWithParam<FaultCase> {
     EXPECT_FALSE(host.timerArmed) << "nothing polls a line that is not there";
   }
 
-  std::shared_ptr<qm4sim::ManualClock> clock = std::make_shared<qm4sim::ManualClock>();
-  std::unique_ptr<qm4sim::Positioner> sim;
-  PosixSerialPort posixPort;
-  testing::TrailSettlingPort port{posixPort};
-  testing::RecordingPanelHost host;
-  PanelCore core{port, host};
   int ticksInsideBoxes = 0;
   int ticksThatRanInsideBoxes = 0;
   int gotoTicks = 0;
-
- private:
-  std::size_t seen_ = 0;
 };
 
 TEST_P(FaultSuiteTest, ReportsInOrderAndRecovers) {

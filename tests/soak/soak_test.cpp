@@ -3,8 +3,10 @@
 // reads on both axes, with simulator faults switched on and off, for
 // QUILLON_SOAK_SECONDS (default 60) of wall time. The simulator runs on a manual
 // clock that each tick advances by 100 ms, so motion depends only on the sequence of
-// actions. The choices come from a seeded generator and never from the clock, so
-// QUILLON_SOAK_SEED replays them (how many fit into the time depends on the machine).
+// actions. The choices come from a seeded generator and never from the clock: a fixed
+// seed by default, so CI repeats its run; QUILLON_SOAK_SEED=N replays seed N and
+// QUILLON_SOAK_SEED=random draws a new one (how many actions fit into the time
+// depends on the machine). The seed is printed either way.
 //
 // Afterwards: resident memory and open descriptors are flat, every frame the
 // simulator received is well formed, and every go-to either ended at its target or
@@ -25,12 +27,10 @@
 #include <string>
 #include <thread>
 
-#include "control/panel_core.h"
-#include "link/posix_serial_port.h"
-#include "sim/positioner.h"
 #include "support/frame_grammar.h"
+#include "support/panel_messages.h"
 #include "support/process_probe.h"
-#include "support/recording_panel_host.h"
+#include "support/sim_panel.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QUILLON_SOAK_UNDER_ASAN 1
@@ -95,13 +95,18 @@ double SoakSeconds() {
   return seconds > 0.0 ? seconds : kDefaultSeconds;
 }
 
+constexpr std::uint64_t kDefaultSeed = 20261212;
+
 std::uint64_t SoakSeed() {
   const char* text = std::getenv("QUILLON_SOAK_SEED");
-  if (text != nullptr && *text != '\0') {
-    return std::strtoull(text, nullptr, 0);
+  if (text == nullptr || *text == '\0') {
+    return kDefaultSeed;
   }
-  std::random_device device;
-  return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  if (std::string(text) == "random") {
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  }
+  return std::strtoull(text, nullptr, 0);
 }
 
 int NodeOf(AxisId axis) {
@@ -114,41 +119,12 @@ const char* NameOf(AxisId axis) {
 
 // The panel, the line and the simulator: everything the soak opens, in one piece so
 // that closing it can be checked against the descriptors open before.
-struct Rig {
+struct Rig : testing::SimPanel {
   Rig() {
-    qm4sim::Options options;
-    options.clock = clock;
     options.axes[0].initialDegrees = 100.0;
     options.axes[1].fields = {100, 900, 100, 900};
     options.axes[1].initialDegrees = 200.0;
-    sim = std::make_unique<qm4sim::Positioner>(options);
   }
-
-  bool Start() {
-    std::string error;
-    if (!sim->Start(&error)) {
-      ADD_FAILURE() << error;
-      return false;
-    }
-    port.SetDevices({{"COM1", sim->DevicePath()}});
-    core.state().link.linkOk = 1;
-    if (!core.OpenPort("COM1", 9600, 1)) {
-      return false;
-    }
-    core.state().ApplyStartupValues();
-    return true;
-  }
-
-  void Stop() {
-    port.Close();
-    sim->Stop();
-  }
-
-  std::shared_ptr<qm4sim::ManualClock> clock = std::make_shared<qm4sim::ManualClock>();
-  std::unique_ptr<qm4sim::Positioner> sim;
-  PosixSerialPort port;
-  testing::RecordingPanelHost host;
-  PanelCore core{port, host};
 };
 
 class Soak {
@@ -210,11 +186,7 @@ class Soak {
     std::fprintf(out, "soak: %ld frames checked, %ld cut short; longest action %.2f s\n",
                  framesChecked_, framesCut_, longestAction_);
     for (const auto& [text, count] : messageCounts_) {
-      std::string oneLine = text;
-      for (char& c : oneLine) {
-        c = c == '\n' ? '|' : c;
-      }
-      std::fprintf(out, "soak: %6d x \"%s\"\n", count, oneLine.c_str());
+      std::fprintf(out, "soak: %6d x \"%s\"\n", count, testing::messages::OneLine(text).c_str());
     }
   }
 
@@ -271,10 +243,8 @@ class Soak {
   }
 
   void Tick() {
-    rig_.clock->Advance(0.1);
-    if (rig_.host.timerArmed) {
+    if (rig_.drive.Tick()) {
       ++ticks_;
-      rig_.core.OnTick(1);
     }
   }
 
@@ -287,10 +257,7 @@ class Soak {
       if (PickAxis(axis)) {
         const int direction = Between(1, 2);
         Watch(axis).driven |= Watch(axis).active;
-        Act([&] {
-          rig_.host.onReadControls = [&] { Axis(axis).direction = direction; };
-          rig_.core.SendJog(axis);
-        });
+        Act([&] { rig_.drive.Jog(axis, direction); });
       }
     } else if (roll < 71) {
       Scroll();
@@ -299,19 +266,13 @@ class Soak {
     } else if (roll < 81) {
       if (PickAxis(axis)) {
         Watch(axis).stopped |= Watch(axis).active;
-        Act([&] {
-          rig_.host.onReadControls = [&] { Axis(axis).direction = 0; };
-          rig_.core.SendStop(axis);
-        });
+        Act([&] { rig_.drive.Stop(axis); });
         ExpectGotoEndedByStop(axis);
       }
     } else if (roll < 83) {
       if (PickAxis(axis)) {
         Watch(axis).stopped |= Watch(axis).active;
-        Act([&] {
-          rig_.host.onReadControls = [&] { Axis(axis).gotoMode = 0; };
-          rig_.core.StopGoto(axis);
-        });
+        Act([&] { rig_.drive.StopGoto(axis); });
         ExpectGotoEndedByStop(axis);
       }
     } else if (roll < 85) {
@@ -374,13 +335,7 @@ class Soak {
     AxisWatch& watch = Watch(axis);
     const bool wasRunning = Axis(axis).gotoTimerSlot == 1;
     watch.driven |= watch.active;
-    Act([&] {
-      rig_.host.onReadControls = [&] {
-        Axis(axis).gotoTarget = target;
-        Axis(axis).gotoMode = 1;
-      };
-      rig_.core.StartGoto(axis);
-    });
+    Act([&] { rig_.drive.Go(axis, target); });
     if (Axis(axis).gotoTimerSlot != 1) {
       ++outcomes_.refused;
       return;
@@ -483,7 +438,6 @@ class Soak {
   void Act(Action&& action) {
     const auto start = WallClock::now();
     action();
-    rig_.host.onReadControls = nullptr;
     const double spent = std::chrono::duration<double>(WallClock::now() - start).count();
     longestAction_ = std::max(longestAction_, spent);
     if (spent > kActionHangGuardSeconds && ++hangs_ <= 5) {

@@ -62,18 +62,4 @@ inline Spent Measure(const std::function<void()>& work) {
   return spent;
 }
 
-// Polls `done` until it holds or `timeout` passes; true when it held.
-inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    if (done()) {
-      return true;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return false;
-    }
-    usleep(1000);
-  }
-}
-
 }  // namespace quillon::testing

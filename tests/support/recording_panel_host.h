@@ -19,6 +19,10 @@ class RecordingPanelHost : public PanelHost {
     if (toFields) {
       if (onReadControls)
         onReadControls();
+      if (!validationMessage.empty()) {
+        ShowMessage(validationMessage);
+        return false;
+      }
     } else {
       ++refreshes;
     }
@@ -76,6 +80,9 @@ class RecordingPanelHost : public PanelHost {
   std::vector<std::string> log;
   std::vector<std::string> messages;
   std::function<void()> onReadControls;
+  // When set, a field fails its validation at every exchange towards the fields:
+  // the exchange shows this box and reports false.
+  std::string validationMessage;
   std::function<void(const std::string&)> onMessage;
   int refreshes = 0;
   int beeps = 0;

@@ -9,12 +9,14 @@
 #include <limits>
 #include <string>
 
+#include "support/panel_messages.h"
 #include "ui/fake_controls.h"
 
 namespace quillon {
 namespace {
 
 using testing::FakeControls;
+namespace msg = testing::messages;
 
 struct IntegerCase {
   const char* text;
@@ -211,7 +213,7 @@ TEST_F(DataExchangeTest, FailureFocusesTheControlAndStopsTheRun) {
   controls.texts = {{10, "90"}, {11, "abc"}, {12, "zzz"}};
   controls.radios[13] = 0;
   EXPECT_FALSE(Run(true));
-  EXPECT_EQ(controls.messages, (std::vector<std::string>{"Please enter a number."}));
+  EXPECT_EQ(controls.messages, (std::vector<std::string>{msg::kEnterNumber}));
   EXPECT_EQ(controls.focused, (std::vector<int>{11}));
   EXPECT_EQ(controls.reads, (std::vector<int>{10, 11}));
   EXPECT_EQ(integer, 90);
@@ -224,14 +226,12 @@ TEST_F(DataExchangeTest, OutOfRangeValueIsStoredBeforeTheMessage) {
   controls.texts = {{10, "200"}};
   EXPECT_FALSE(Run(true));
   EXPECT_EQ(integer, 200);
-  EXPECT_EQ(controls.messages,
-            (std::vector<std::string>{"Please enter an integer between 80 and 128."}));
+  EXPECT_EQ(controls.messages, (std::vector<std::string>{msg::IntegerBetween(80, 128)}));
   controls.texts = {{10, "99"}, {11, "0.5"}};
   controls.messages.clear();
   EXPECT_FALSE(Run(true));
   EXPECT_EQ(number, 0.5f);
-  EXPECT_EQ(controls.messages,
-            (std::vector<std::string>{"Please enter a number between 1 and 10."}));
+  EXPECT_EQ(controls.messages, (std::vector<std::string>{msg::NumberBetween(1, 10)}));
 }
 
 TEST_F(DataExchangeTest, TooLongTextIsStoredAndReported) {
@@ -240,7 +240,7 @@ TEST_F(DataExchangeTest, TooLongTextIsStoredAndReported) {
   controls.texts[12] = "123456";
   EXPECT_FALSE(Run(true));
   EXPECT_EQ(text, "123456");
-  EXPECT_EQ(controls.messages.back(), "Please enter no more than 5 characters.");
+  EXPECT_EQ(controls.messages.back(), msg::NoMoreThan(5));
   EXPECT_EQ(controls.focused.back(), 12);
 }
 

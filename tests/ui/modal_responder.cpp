@@ -26,17 +26,7 @@ void EnsureApplication() {
   static QApplication* app =
       QApplication::instance() != nullptr ? nullptr : new QApplication(argc, argv);
   (void)app;
-}
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return false;
-    }
-    QTest::qWait(5);
-  }
-  return true;
+  PollPause() = [] { QTest::qWait(kPollMs); };
 }
 
 ModalResponder::ModalResponder() {

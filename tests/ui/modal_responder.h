@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/wait_until.h"
+
 class QMenu;
 
 namespace quillon {
@@ -17,13 +19,10 @@ class CAboutDlg;
 
 namespace quillon::testing {
 
-// The offscreen QApplication shared by every Qt test of the process.
+// The offscreen QApplication shared by every Qt test of the process. From then on
+// WaitUntil runs the event loop while it waits. (Qt's QTRY_ macros cannot fail a
+// GoogleTest test.)
 void EnsureApplication();
-
-// Runs the event loop until `condition` holds or the deadline passes; the
-// result says which. (Qt's QTRY_ macros cannot fail a GoogleTest test.)
-bool WaitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // Answers whatever modal window the code under test opens, from inside that
 // window's own loop, so no test ever hangs on a box: message boxes get OK (their

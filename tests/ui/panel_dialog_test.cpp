@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdlib>
 
+#include "support/panel_messages.h"
 #include "ui/panel_exchange.h"
 #include "ui/panel_fixture.h"
 #include "ui/speed_scroll_bar.h"
@@ -13,6 +14,8 @@
 
 namespace quillon::testing {
 namespace {
+
+namespace msg = messages;
 
 constexpr const AxisControlIds& kPan = kPanTraits.controls;
 constexpr const AxisControlIds& kTilt = kTiltTraits.controls;
@@ -100,7 +103,7 @@ TEST_F(PanelDialogTest, BadBrakingThenCwClickStillJogsWithTheOldDirection) {
                    [&] { selections.push_back(braking->selectedText().toStdString()); });
   Click(kPan.directionCw);
 
-  EXPECT_EQ(responder.messages, std::vector<std::string>{"Please enter an integer."});
+  EXPECT_EQ(responder.messages, std::vector<std::string>{msg::kEnterInteger});
   ASSERT_FALSE(selections.empty());
   EXPECT_EQ(selections.front(), "abc");  // focus and whole text selected after the box
   EXPECT_EQ(panel->focusWidget(), braking);
@@ -162,8 +165,7 @@ TEST_F(PanelDialogTest, OutOfRangeBrakingAndEnterKeepsTheValueAndStops) {
   Type(kPan.braking, "200");
   PressEnter();
 
-  EXPECT_EQ(responder.messages,
-            std::vector<std::string>{"Please enter an integer between 80 and 128."});
+  EXPECT_EQ(responder.messages, std::vector<std::string>{msg::IntegerBetween(80, 128)});
   EXPECT_EQ(state().pan.braking, 200);
   EXPECT_EQ(state().tilt.decel, 7);
   EXPECT_EQ(panel->focusWidget(), Edit(kPan.braking));
@@ -176,7 +178,7 @@ struct TypedCase {
   const char* name;
   int id;
   const char* typed;
-  const char* message;  // empty: accepted
+  std::string message;  // empty: accepted
 };
 
 class PanelTypedValueTest : public PanelDialogTest,
@@ -186,7 +188,7 @@ TEST_P(PanelTypedValueTest, EnterValidatesWhatWasTyped) {
   const TypedCase& c = GetParam();
   Type(c.id, c.typed);
   PressEnter();
-  if (*c.message == '\0') {
+  if (c.message.empty()) {
     EXPECT_TRUE(responder.messages.empty());
   } else {
     EXPECT_EQ(responder.messages, std::vector<std::string>{c.message});
@@ -197,15 +199,14 @@ TEST_P(PanelTypedValueTest, EnterValidatesWhatWasTyped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PanelTypedValueTest,
-    ::testing::Values(
-        TypedCase{"PanNodeZero", 1029, "0", "Please enter an integer between 1 and 32."},
-        TypedCase{"TiltNodeZero", 1030, "0", "Please enter an integer between 1 and 32."},
-        TypedCase{"TiltNode32", 1030, "32", ""},
-        TypedCase{"PanGainEmpty", 1062, "", "Please enter a number."},
-        TypedCase{"PanGainHalf", 1062, "0.5", "Please enter a number between 1 and 10."},
-        TypedCase{"TiltGainWithBlanks", 1073, " 2.5 ", ""},
-        TypedCase{"TiltTargetAbove", 1058, "400", "Please enter an integer between 0 and 360."},
-        TypedCase{"TiltMaxSpeedText", 1075, "fast", "Please enter an integer."}),
+    ::testing::Values(TypedCase{"PanNodeZero", 1029, "0", msg::IntegerBetween(1, 32)},
+                      TypedCase{"TiltNodeZero", 1030, "0", msg::IntegerBetween(1, 32)},
+                      TypedCase{"TiltNode32", 1030, "32", ""},
+                      TypedCase{"PanGainEmpty", 1062, "", msg::kEnterNumber},
+                      TypedCase{"PanGainHalf", 1062, "0.5", msg::NumberBetween(1, 10)},
+                      TypedCase{"TiltGainWithBlanks", 1073, " 2.5 ", ""},
+                      TypedCase{"TiltTargetAbove", 1058, "400", msg::IntegerBetween(0, 360)},
+                      TypedCase{"TiltMaxSpeedText", 1075, "fast", msg::kEnterInteger}),
     [](const ::testing::TestParamInfo<TypedCase>& info) { return info.param.name; });
 
 TEST_F(PanelDialogTest, GainTypedWithBlanksIsStoredAndShownBackShort) {
@@ -277,20 +278,26 @@ TEST_F(PanelDialogTest, ClicksRouteToTheirOperations) {
   Click(kTilt.feedbackButton);
   EXPECT_EQ(port.written, "Bf");
   port.written.clear();
-  Click(panel_ids::kStopBothAxes);
-  EXPECT_EQ(port.written.substr(0, 5), "Bs128");
-  EXPECT_NE(port.written.find("As128"), std::string::npos);
+  Click(panel_ids::kStopBothAxes);  // tilt's stop and reading, then pan's (limits first)
+  EXPECT_EQ(port.written, "Bs128BfAs128A?000Af");
   EXPECT_TRUE(responder.messages.empty());
 }
 
 TEST_F(PanelDialogTest, GoAndStopOfPositionControlRouteToTheGoto) {
-  Type(kPan.gotoTarget, "180");
+  Click(kPan.feedbackButton);  // the limits are known from here on
+  Type(kPan.gotoTarget, "90");
   Click(kPan.gotoGo);
-  EXPECT_EQ(state().pan.gotoTarget, 180);
+  EXPECT_EQ(state().pan.gotoTarget, 90);
   EXPECT_EQ(state().pan.gotoMode, 1);
+  EXPECT_EQ(state().pan.gotoTimerSlot, 1);
   EXPECT_TRUE(panel->Timer().isActive());
+  const std::size_t before = port.written.size();
   Click(kPan.gotoStop);
+  EXPECT_EQ(port.written.substr(before), "As128Af");
   EXPECT_EQ(state().pan.gotoMode, 0);
+  EXPECT_EQ(state().pan.gotoTimerSlot, -1);
+  EXPECT_FALSE(panel->Timer().isActive());
+  EXPECT_TRUE(Button(kPan.gotoStop)->isChecked());
   EXPECT_TRUE(responder.messages.empty());
 }
 
@@ -311,7 +318,7 @@ TEST_F(PanelDialogTest, AJogArmsTheTimerAndTicksFollowThePosition) {
   EXPECT_EQ(panel->Timer().interval(), 100);
   controller.feedbackReply[1] = "S700";  // the axis has moved
   EXPECT_TRUE(WaitUntil([this] { return Text(kPan.rawFeedbackText) == "S700"; }));
-  EXPECT_NE(Text(kPan.positionText), "180.0");
+  EXPECT_EQ(Text(kPan.positionText), "252.0");
   Click(kPan.directionStop);
   EXPECT_FALSE(panel->Timer().isActive());
 }

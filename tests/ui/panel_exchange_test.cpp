@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/fake_serial_port.h"
+#include "support/panel_messages.h"
 #include "ui/fake_controls.h"
 #include "ui/port_settings.h"
 
@@ -14,6 +15,7 @@ namespace quillon {
 namespace {
 
 using testing::FakeControls;
+namespace msg = testing::messages;
 
 // The 30 items in their fixed order, by control (radio groups by their first button).
 const std::vector<int> kExchangeOrder{1048, 1049, 1045, 1029, 1046, 1030, 1043, 1040, 1050, 1053,
@@ -111,7 +113,7 @@ struct FailureCase {
   const char* name;
   int id;
   const char* typed;
-  const char* message;
+  std::string message;
   std::function<std::string(const PanelState&)> field;
   const char* fieldAfter;
 };
@@ -143,37 +145,80 @@ TEST_P(PanelExchangeFailureTest, MessageFocusAndTheRunEndsThere) {
 INSTANTIATE_TEST_SUITE_P(
     Table, PanelExchangeFailureTest,
     ::testing::Values(
-        FailureCase{"PanBrakingNotANumber", 1045, "abc", "Please enter an integer.",
+        FailureCase{"PanBrakingNotANumber", 1045, "abc", msg::kEnterInteger,
                     [](const PanelState& s) { return Int(s.pan.braking); }, "128"},
-        FailureCase{"PanBrakingAboveRange", 1045, "200",
-                    "Please enter an integer between 80 and 128.",
+        FailureCase{"PanBrakingAboveRange", 1045, "200", msg::IntegerBetween(80, 128),
                     [](const PanelState& s) { return Int(s.pan.braking); }, "200"},
-        FailureCase{"TiltBrakingBelowRange", 1046, "79",
-                    "Please enter an integer between 80 and 128.",
+        FailureCase{"TiltBrakingBelowRange", 1046, "79", msg::IntegerBetween(80, 128),
                     [](const PanelState& s) { return Int(s.tilt.braking); }, "79"},
-        FailureCase{"PanNodeZero", 1029, "0", "Please enter an integer between 1 and 32.",
+        FailureCase{"PanNodeZero", 1029, "0", msg::IntegerBetween(1, 32),
                     [](const PanelState& s) { return Int(s.pan.node); }, "0"},
-        FailureCase{"TiltNodeEmpty", 1030, "", "Please enter an integer.",
+        FailureCase{"TiltNodeEmpty", 1030, "", msg::kEnterInteger,
                     [](const PanelState& s) { return Int(s.tilt.node); }, "2"},
-        FailureCase{"PanTargetAboveRange", 1057, "361",
-                    "Please enter an integer between 0 and 360.",
+        FailureCase{"PanTargetAboveRange", 1057, "361", msg::IntegerBetween(0, 360),
                     [](const PanelState& s) { return Int(s.pan.gotoTarget); }, "361"},
-        FailureCase{"PanGainEmpty", 1062, "", "Please enter a number.",
+        FailureCase{"PanGainEmpty", 1062, "", msg::kEnterNumber,
                     [](const PanelState& s) { return FormatNumber(s.pan.gain); }, "3"},
-        FailureCase{"PanGainBelowRange", 1062, "0.5", "Please enter a number between 1 and 10.",
+        FailureCase{"PanGainBelowRange", 1062, "0.5", msg::NumberBetween(1, 10),
                     [](const PanelState& s) { return FormatNumber(s.pan.gain); }, "0.5"},
-        FailureCase{"PanDecelZero", 1061, "0", "Please enter an integer between 1 and 20.",
+        FailureCase{"PanDecelZero", 1061, "0", msg::IntegerBetween(1, 20),
                     [](const PanelState& s) { return Int(s.pan.decel); }, "0"},
-        FailureCase{"PanMaxSpeedPlusZero", 1064, "+0", "Please enter an integer.",
+        FailureCase{"PanMaxSpeedPlusZero", 1064, "+0", msg::kEnterInteger,
                     [](const PanelState& s) { return Int(s.pan.maxSpeed); }, "20"},
-        FailureCase{"PanPositionTooLong", 1055, "12345678901",
-                    "Please enter no more than 10 characters.",
+        FailureCase{"PanPositionTooLong", 1055, "12345678901", msg::NoMoreThan(10),
                     [](const PanelState& s) { return s.pan.positionText; }, "12345678901"},
-        FailureCase{"TiltCwLimitTooLong", 1069, "123456", "Please enter no more than 5 characters.",
+        FailureCase{"TiltCwLimitTooLong", 1069, "123456", msg::NoMoreThan(5),
                     [](const PanelState& s) { return s.tilt.cwLimitText; }, "123456"},
-        FailureCase{"TiltGainAboveRange", 1073, "10.5", "Please enter a number between 1 and 10.",
-                    [](const PanelState& s) { return FormatNumber(s.tilt.gain); }, "10.5"}),
+        FailureCase{"TiltGainAboveRange", 1073, "10.5", msg::NumberBetween(1, 10),
+                    [](const PanelState& s) { return FormatNumber(s.tilt.gain); }, "10.5"},
+        FailureCase{"PanGainJustBelowRange", 1062, "0.99", msg::NumberBetween(1, 10),
+                    [](const PanelState& s) { return FormatNumber(s.pan.gain); }, "0.99"},
+        FailureCase{"TiltGainJustAboveRange", 1073, "10.01", msg::NumberBetween(1, 10),
+                    [](const PanelState& s) { return FormatNumber(s.tilt.gain); }, "10.01"},
+        FailureCase{"PanAccelZero", 1063, "0", msg::IntegerBetween(1, 20),
+                    [](const PanelState& s) { return Int(s.pan.accel); }, "0"},
+        FailureCase{"TiltAccelAboveRange", 1074, "21", msg::IntegerBetween(1, 20),
+                    [](const PanelState& s) { return Int(s.tilt.accel); }, "21"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// The ends of each range are inside it.
+struct RangeEndCase {
+  const char* name;
+  int id;
+  const char* typed;
+  std::function<std::string(const PanelState&)> field;
+};
+
+class PanelExchangeRangeEndTest : public PanelExchangeTest,
+                                  public ::testing::WithParamInterface<RangeEndCase> {};
+
+TEST_P(PanelExchangeRangeEndTest, IsAcceptedAndStored) {
+  const RangeEndCase& c = GetParam();
+  controls.texts[c.id] = c.typed;
+  EXPECT_TRUE(Read());
+  EXPECT_EQ(controls.messages, std::vector<std::string>{});
+  EXPECT_EQ(c.field(state), c.typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PanelExchangeRangeEndTest,
+    ::testing::Values(RangeEndCase{"PanGainLow", 1062, "1",
+                                   [](const PanelState& s) { return FormatNumber(s.pan.gain); }},
+                      RangeEndCase{"PanGainHigh", 1062, "10",
+                                   [](const PanelState& s) { return FormatNumber(s.pan.gain); }},
+                      RangeEndCase{"TiltGainLow", 1073, "1",
+                                   [](const PanelState& s) { return FormatNumber(s.tilt.gain); }},
+                      RangeEndCase{"TiltGainHigh", 1073, "10",
+                                   [](const PanelState& s) { return FormatNumber(s.tilt.gain); }},
+                      RangeEndCase{"PanAccelLow", 1063, "1",
+                                   [](const PanelState& s) { return Int(s.pan.accel); }},
+                      RangeEndCase{"PanAccelHigh", 1063, "20",
+                                   [](const PanelState& s) { return Int(s.pan.accel); }},
+                      RangeEndCase{"TiltAccelLow", 1074, "1",
+                                   [](const PanelState& s) { return Int(s.tilt.accel); }},
+                      RangeEndCase{"TiltAccelHigh", 1074, "20",
+                                   [](const PanelState& s) { return Int(s.tilt.accel); }}),
+    [](const ::testing::TestParamInfo<RangeEndCase>& info) { return info.param.name; });
 
 TEST_F(PanelExchangeTest, BadBrakingLeavesEveryLaterItemAlone) {
   controls.texts[1045] = "abc";

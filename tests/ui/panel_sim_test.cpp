@@ -92,12 +92,10 @@ TEST_F(PanelSimTest, PanCwClickJogsAndThePositionFollows) {
 
 TEST_F(PanelSimTest, StopBothAxesStopsTiltFirst) {
   Click(panel_ids::kStopBothAxes);
-  ASSERT_TRUE(WaitUntil([this] { return IndexOf("As128") != -1; }));
-  const std::ptrdiff_t tilt = IndexOf("Bs128");
-  const std::ptrdiff_t pan = IndexOf("As128");
-  ASSERT_NE(tilt, -1);
-  ASSERT_NE(pan, -1);
-  EXPECT_LT(tilt, pan);
+  ASSERT_TRUE(sim.WaitForFrames(6, 5s));
+  // Each stop is followed by its axis's first reading, limits first.
+  EXPECT_EQ(FrameBytes(),
+            (std::vector<std::string>{"Bs128", "B?000", "Bf", "As128", "A?000", "Af"}));
 }
 
 TEST_F(PanelSimTest, GoToTargetEndsByItselfAtTheTarget) {
@@ -105,9 +103,12 @@ TEST_F(PanelSimTest, GoToTargetEndsByItselfAtTheTarget) {
   target->setText(QStringLiteral("100"));
   Click(kPan.gotoGo);
   EXPECT_TRUE(WaitUntil([this] { return panel->core().state().pan.gotoMode == 0; }, 30s));
-  EXPECT_NEAR(PanDegreesShown(), 100.0, 1.5);
+  // The axes move in real time here, so a late tick under load can let the axis run
+  // on (the exact end is asserted on the manual clock in the integration tests); the
+  // axis must come to rest where the panel last read it.
   EXPECT_TRUE(WaitUntil([this] { return !sim.AxisMoving(1); }));  // the braking ramp ends
-  EXPECT_NEAR(sim.AxisDegrees(1), 100.0, 1.5);
+  EXPECT_NEAR(sim.AxisDegrees(1), PanDegreesShown(), 0.5);
+  EXPECT_NEAR(PanDegreesShown(), 100.0, 1.5);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "support/fake_serial_port.h"
+#include "support/panel_messages.h"
 #include "ui/com_port_dlg.h"
 #include "ui/modal_responder.h"
 #include "ui/panel_dlg.h"
@@ -26,9 +27,7 @@ void ClickOk(CComPortDlg& dlg) {
   Click(dlg, 1);
 }
 
-const char kOpenFailed[] =
-    "Failed to Set the COM port chosen\n Please try a different com port or close the "
-    "application that is using the COM port chosen.";
+using messages::kOpenFailed;
 
 class PortDialogTest : public ::testing::Test {
  protected:

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/sim_panel_fixture.h"
+#include "support/sim_panel.h"
 
 namespace quillon {
 namespace {
@@ -26,19 +26,10 @@ TEST_F(PastCcwLimitTest, GotoZero_ComesBackAndStopsAtZeroWithTwoStops) {
   ASSERT_EQ(pan().positionText, "-5.0");
   NewFrames();
 
-  host.onReadControls = [this] {
-    pan().gotoTarget = 0;
-    pan().gotoMode = 1;
-  };
-  core.StartGoto(AxisId::Pan);
-  host.onReadControls = nullptr;
-  for (int tick = 0; tick < 300 && pan().gotoTimerSlot == 1; ++tick) {
-    Tick();
-  }
+  drive.Go(AxisId::Pan, 0);
+  drive.TickUntilGotoEnds(AxisId::Pan, 300);
   ASSERT_NE(pan().gotoTimerSlot, 1) << "the go-to never ended";
-  for (int i = 0; i < 50; ++i) {
-    clock->Advance(0.1);  // the braking ramp after the last stop
-  }
+  Settle();  // the braking ramp after the last stop
 
   EXPECT_NEAR(sim->AxisDegrees(1), 0.0, 0.5);
   EXPECT_EQ(pan().positionText, "0.0");

@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <thread>
 
 #include "integration/link/pty_pair.h"
+#include "support/process_probe.h"
+#include "support/wait_until.h"
 
 namespace quillon {
 namespace {
@@ -16,8 +19,12 @@ using std::chrono::milliseconds;
 using testing::PtyPair;
 
 // Short read time-outs keep the tests quick; the link's own 2000 + 1 ms is
-// exercised in the tests against the simulator.
+// measured in the link's time-out tests.
 constexpr Timeouts kShortTimeouts{0, 1, 200, 0, 0};
+constexpr Timeouts kLinkTimeouts{60, 1, 2000, 0, 0};
+constexpr double kShortTimeoutSeconds = 0.201;
+// Generous: a busy machine wakes a sleeper late, never early.
+constexpr double kSlackSeconds = 0.8;
 
 class PosixSerialPortTest : public ::testing::Test {
  protected:
@@ -38,14 +45,7 @@ class PosixSerialPortTest : public ::testing::Test {
 
   // Waits until `count` bytes sent from the far end are ready to read.
   bool WaitForPending(std::size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (port.PendingInput() < count) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        return false;
-      }
-      usleep(1000);
-    }
-    return true;
+    return testing::WaitUntil([&] { return port.PendingInput() >= count; });
   }
 
   PtyPair pty;
@@ -159,8 +159,29 @@ TEST_F(PosixSerialPortTest, NothingArrives_ReadTimesOutWithCountZero) {
   OpenRaw();
   std::uint8_t b = 0;
   std::uint32_t count = 7;
-  EXPECT_TRUE(port.ReadByte(b, count));
+  bool ok = false;
+  const double waited = testing::Measure([&] { ok = port.ReadByte(b, count); }).wallSeconds;
+  EXPECT_TRUE(ok);
   EXPECT_EQ(count, 0u);
+  // The constant and one multiplier for the one byte asked for.
+  EXPECT_GE(waited, kShortTimeoutSeconds);
+  EXPECT_LT(waited, kShortTimeoutSeconds + kSlackSeconds);
+}
+
+TEST_F(PosixSerialPortTest, ByteArrivesDuringTheRead_ReturnsWithItAtOnce) {
+  OpenRaw();
+  ASSERT_TRUE(port.SetTimeouts(kLinkTimeouts));
+  std::thread farEnd([&] {
+    std::this_thread::sleep_for(milliseconds(100));
+    pty.Send("Z");
+  });
+  std::uint8_t b = 0;
+  std::uint32_t count = 0;
+  const double waited = testing::Measure([&] { port.ReadByte(b, count); }).wallSeconds;
+  farEnd.join();
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(b, 'Z');
+  EXPECT_LT(waited, 0.1 + kSlackSeconds) << "the read waited on after its byte came";
 }
 
 TEST_F(PosixSerialPortTest, PurgeInput_DiscardsBytesWaiting) {
@@ -198,19 +219,23 @@ TEST_F(PosixSerialPortTest, SignalDuringRead_DoesNotShortenTheTimeout) {
   sigaction(SIGALRM, &previous, nullptr);
   EXPECT_TRUE(ok);
   EXPECT_EQ(count, 0u);
-  EXPECT_GE(waited, milliseconds(kShortTimeouts.readTotalTimeoutConstant +
-                                 kShortTimeouts.readTotalTimeoutMultiplier));
+  const double seconds = std::chrono::duration<double>(waited).count();
+  EXPECT_GE(seconds, kShortTimeoutSeconds);
+  EXPECT_LT(seconds, kShortTimeoutSeconds + kSlackSeconds) << "each signal restarted the wait";
 }
 
 TEST_F(PosixSerialPortTest, VanishedDevice_ReadFailsInsteadOfTimingOut) {
   OpenRaw();
   // The link's real time-out: a read that waited it out would report success.
-  ASSERT_TRUE(port.SetTimeouts({60, 1, 2000, 0, 0}));
+  ASSERT_TRUE(port.SetTimeouts(kLinkTimeouts));
   pty.CloseMaster();
   std::uint8_t b = 0;
   std::uint32_t count = 7;
-  EXPECT_FALSE(port.ReadByte(b, count));
+  bool ok = true;
+  const double waited = testing::Measure([&] { ok = port.ReadByte(b, count); }).wallSeconds;
+  EXPECT_FALSE(ok);
   EXPECT_EQ(count, 0u);
+  EXPECT_LT(waited, kSlackSeconds) << "the read waited for a device that is gone";
 }
 
 TEST_F(PosixSerialPortTest, VanishedDevice_WriteFailsWithoutEndingTheProcess) {

@@ -5,12 +5,14 @@
 
 #include <memory>
 #include <string_view>
-#include <thread>
 
 #include "link/posix_serial_port.h"
 #include "link/serial_link.h"
 #include "sim/positioner.h"
 #include "support/fake_serial_port.h"
+#include "support/panel_messages.h"
+#include "support/process_probe.h"
+#include "support/wait_until.h"
 
 namespace quillon {
 namespace {
@@ -22,33 +24,15 @@ using ::testing::IsEmpty;
 using testing::RecordingLinkHost;
 using ::testing::StartsWith;
 
-constexpr char kOpenFailed[] =
-    "Failed to Set the COM port chosen\n Please try a different com port or close the "
-    "application that is using the COM port chosen.";
-constexpr char kWriteFailed[] = "Failed to write\n";
-constexpr char kNoResponse[] = "No Response is received from the Positioner.";
-constexpr char kWrongEcho[] =
-    "Character Echoed from the Camera Controller Different\n of Character Sent...";
-constexpr char kReadFailed[] =
-    "The application can not read from the serial port selected.\nPlease check the "
-    "connection, restart the application and try again.";
+using testing::messages::kNoResponse;
+using testing::messages::kOpenFailed;
+using testing::messages::kReadFailed;
+using testing::messages::kWriteFailed;
+using testing::messages::kWrongEcho;
 
 constexpr std::string_view kStopFrame = "As080";
 constexpr std::string_view kFeedbackRequest = "Af";
 constexpr int kFeedbackReplyLength = 4;
-
-// Polls `condition` until it holds or a generous deadline passes.
-template <typename Condition>
-bool WaitUntil(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 class SimLinkTest : public ::testing::Test {
  protected:
@@ -90,7 +74,7 @@ class SimLinkTest : public ::testing::Test {
   }
 
   bool SimReceived(std::size_t count) {
-    return WaitUntil([&] { return sim->BytesReceived() >= count; });
+    return testing::WaitUntil([&] { return sim->BytesReceived() >= count; });
   }
 
   std::unique_ptr<qm4sim::Positioner> sim;
@@ -132,14 +116,17 @@ TEST_F(SimLinkTest, WrongEcho_ShowsMismatchPerByteAndStillSendsWholeFrame) {
   ASSERT_TRUE(SimReceived(kStopFrame.size()));
 }
 
-// The one test here that waits out the real 2-second read time-out.
+// The one test here that waits out the real read time-out: 2000 ms and 1 ms for the
+// byte, once for the whole frame.
 TEST_F(SimLinkTest, NoEcho_ClearsLinkAndBeepsRestOfFrame) {
   qm4sim::Faults faults;
   faults.noEcho = true;
   StartAndOpen(1, faults);
   int linkOkWhileShown = -1;
   host.onMessage = [&](const std::string&) { linkOkWhileShown = link.linkOk; };
-  SendFrame(kStopFrame);
+  const testing::Spent spent = testing::Measure([&] { SendFrame(kStopFrame); });
+  EXPECT_GE(spent.wallSeconds, 2.001) << "the frame gave up before the read time-out";
+  EXPECT_LT(spent.wallSeconds, 2.001 + 1.5) << "the frame waited more than one time-out";
   EXPECT_THAT(host.messages, ElementsAre(kNoResponse));
   EXPECT_EQ(linkOkWhileShown, 0);
   EXPECT_EQ(link.linkOk, 0);
@@ -173,7 +160,7 @@ TEST_F(SimLinkTest, ByteArrivingBetweenExchanges_IsDiscardedByNextSendByte) {
   StartAndOpen(1, faults);
   SendFrame(kFeedbackRequest);
   ASSERT_EQ(ReceiveReply(kFeedbackReplyLength).size(), std::size_t{kFeedbackReplyLength});
-  ASSERT_TRUE(WaitUntil([&] { return port.PendingInput() >= 3; }));
+  ASSERT_TRUE(testing::WaitUntil([&] { return port.PendingInput() >= 3; }));
   SendFrame(kStopFrame);
   EXPECT_THAT(host.messages, IsEmpty());
   EXPECT_EQ(link.linkOk, 1);

@@ -6,17 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "support/sim_panel_fixture.h"
+#include "support/panel_messages.h"
+#include "support/sim_panel.h"
 
 namespace quillon {
 namespace {
 
 using Messages = std::vector<std::string>;
-
-const char kNoByte[] = "No byte was read within the timeout setup";
-const char kWrongEcho[] =
-    "Character Echoed from the Camera Controller Different\n of Character Sent...";
-const char kNoResponse[] = "No Response is received from the Positioner.";
+using testing::messages::kNoByte;
+using testing::messages::kNoResponse;
+using testing::messages::kWrongEcho;
 
 // Beyond the panel's 2001 ms read time-out, so the reply meets the next exchange.
 constexpr int kLateReplyMs = 2500;
@@ -123,7 +122,7 @@ TEST_F(MistypedNodeTest, JogToNodeFive_NoResponseAndNothingMoves) {
   EXPECT_EQ(host.beeps, 4);  // the rest of the frame only beeps
   EXPECT_EQ(state().lastCommandText, "E>010");
   EXPECT_EQ(sim->BytesReceived(), before + 1);
-  Tick();
+  drive.Tick();
   EXPECT_FALSE(sim->AxisMoving(1));
   EXPECT_FALSE(sim->AxisMoving(2));
 }

@@ -30,9 +30,9 @@ TEST_F(PanelStateTest, Construction_HoldsUnsetValues) {
     EXPECT_EQ(a.positionText, "");
     EXPECT_EQ(a.ccwLimitText, "???");
     EXPECT_EQ(a.cwLimitText, "???");
-    // Timer slots never start at the timer's identifier.
-    EXPECT_NE(a.gotoTimerSlot, 1);
-    EXPECT_NE(a.feedbackTimerSlot, 1);
+    // Never the timer's identifier: a go-to slot at 1 would step an axis never sent.
+    EXPECT_EQ(a.gotoTimerSlot, 0);
+    EXPECT_EQ(a.feedbackTimerSlot, axis == AxisId::Pan ? -2 : -3);
   }
   EXPECT_EQ(state.feedbackEnabled, 0);
   EXPECT_EQ(state.lastCommandText, "");

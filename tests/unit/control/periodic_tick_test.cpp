@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "support/panel_fixture.h"
@@ -7,51 +9,39 @@
 namespace quillon {
 namespace {
 
-// Limits 000/360 make a count read as the same number of degrees.
+// Limits 000/720 make a count read as half as many degrees, so every position on the
+// panel's half-degree grid can be reported.
 class PeriodicTickTest : public testing::PanelFixture {
  protected:
   void SetUp() override {
     PanelFixture::SetUp();
     for (int node : {1, 2}) {
-      controller.limitsReply[node] = testing::FakeController::Limits("000", "360", "000", "360");
+      controller.limitsReply[node] = testing::FakeController::Limits("000", "720", "000", "720");
     }
     At(1, 0);
     At(2, 0);
   }
 
-  void At(int node, int degrees) {
+  void At(int node, double degrees) {
     char reply[8];
-    std::snprintf(reply, sizeof reply, "S%03d", degrees);
+    std::snprintf(reply, sizeof reply, "S%03d", static_cast<int>(std::lround(degrees * 2)));
     controller.feedbackReply[node] = reply;
   }
 
-  void Go(AxisId axis, int target) {
-    host.onReadControls = [&, axis, target] {
-      state().Axis(axis).gotoTarget = target;
-      state().Axis(axis).gotoMode = 1;
-    };
-    core.StartGoto(axis);
-    host.onReadControls = nullptr;
-  }
-
-  // Fires the timer as the window would, only while it is armed.
-  void Tick() {
-    if (host.timerArmed)
-      core.OnTick(1);
-  }
-
-  std::string Sent() {
-    std::string s = port.written;
-    port.written.clear();
-    return s;
+  // The first reading of an axis asks for its limits; done here so that ticks send
+  // only what a running loop sends.
+  void KnowLimits(AxisId axis) {
+    core.ReadPositionFeedback(axis);
+    Sent();
+    host.messages.clear();
   }
 };
 
 TEST_F(PeriodicTickTest, GotoArrivingOnFirstTick_StopsTwiceAndEnds) {
   At(1, 90);
-  Go(AxisId::Pan, 90);
+  drive.Go(AxisId::Pan, 90);
   EXPECT_EQ(Sent(), "");  // nothing until the first tick
-  Tick();
+  drive.Tick();
   EXPECT_EQ(Sent(), "A?000AfAs128AfAs128Af");
   EXPECT_EQ(pan().gotoMode, 0);
   EXPECT_EQ(pan().direction, 0);
@@ -60,10 +50,10 @@ TEST_F(PeriodicTickTest, GotoArrivingOnFirstTick_StopsTwiceAndEnds) {
 }
 
 TEST_F(PeriodicTickTest, GotoSteps_RampAndMoveTheBarButNotTheText) {
-  Go(AxisId::Pan, 90);
-  Tick();
+  drive.Go(AxisId::Pan, 90);
+  drive.Tick();
   EXPECT_EQ(Sent(), "A?000AfA>004");
-  Tick();
+  drive.Tick();
   EXPECT_EQ(Sent(), "AfA>008");
   EXPECT_EQ(host.scroll[0], 8);
   EXPECT_EQ(pan().speedStep, 8);
@@ -71,107 +61,108 @@ TEST_F(PeriodicTickTest, GotoSteps_RampAndMoveTheBarButNotTheText) {
   EXPECT_EQ(pan().direction, 2);
 }
 
-TEST_F(PeriodicTickTest, TargetBehind_DrivesCcw) {
-  At(1, 200);
-  Go(AxisId::Pan, 90);
-  Tick();
-  EXPECT_EQ(Sent(), "A?000AfA<004");
+// One tick of the pan go-to to 90 (gain 3, accel 4, decel 7, maxSpeed 20), through the
+// panel: the reading at the start of the tick, the previous command, and what goes
+// down the line. A go-to ends only on the tick whose command is zero, never before.
+struct TickRow {
+  const char* name;
+  double position;
+  float previousSpeed;
+  const char* sent;
+  bool ends;
+};
+
+class GotoTickTest : public PeriodicTickTest, public ::testing::WithParamInterface<TickRow> {};
+
+TEST_P(GotoTickTest, SendsWhatTheRowSays) {
+  const TickRow& row = GetParam();
+  KnowLimits(AxisId::Pan);
+  drive.Go(AxisId::Pan, 90);
+  pan().previousSpeed = row.previousSpeed;
+  At(1, row.position);
+  drive.Tick();
+  EXPECT_EQ(Sent(), row.sent) << "reading " << row.position << " after a command of "
+                              << row.previousSpeed;
+  EXPECT_EQ(pan().gotoTimerSlot, row.ends ? -1 : 1)
+      << (row.ends ? "the go-to should have ended" : "the go-to ended early");
+  EXPECT_EQ(pan().gotoMode, row.ends ? 0 : 1);
+  EXPECT_TRUE(host.messages.empty());
 }
 
-TEST_F(PeriodicTickTest, OutOfRangeTarget_RefusedWithPositionInTheBox) {
-  At(1, 123);
-  core.ReadPositionFeedback(AxisId::Pan);
-  Sent();
-  Go(AxisId::Pan, 361);
-  EXPECT_EQ(pan().gotoMode, 0);
-  EXPECT_EQ(pan().gotoTarget, 123);
-  EXPECT_FALSE(host.timerArmed);
-  EXPECT_EQ(host.log.back(), "show");
-  Go(AxisId::Pan, -1);
-  EXPECT_EQ(pan().gotoTarget, 123);
+INSTANTIATE_TEST_SUITE_P(
+    WorkedExample, GotoTickTest,
+    ::testing::Values(TickRow{"Tick1", 0.0, 0, "AfA>004", false},
+                      TickRow{"Tick3", 0.5, 8, "AfA>012", false},
+                      TickRow{"Tick11Ceiling", 12.0, 40, "AfA>040", false},
+                      TickRow{"CDecel", 83.5, 30, "AfA>023", false},
+                      TickRow{"F", 88.5, 10, "AfA>004", false},
+                      // A command of one step just before arrival is still sent.
+                      TickRow{"GOneStepBeforeArrival", 89.5, 4, "AfA>001", false},
+                      TickRow{"OneStepBeforeArrivalCcw", 90.5, -4, "AfA<001", false},
+                      // The stop goes out twice; each is followed by a reading.
+                      TickRow{"HArrives", 90.0, 1, "AfAs128AfAs128Af", true},
+                      TickRow{"ArrivesFromCcw", 90.0, -1, "AfAs128AfAs128Af", true},
+                      TickRow{"Overshoot", 91.0, 1, "AfA<003", false},
+                      TickRow{"LimiterLandsOnZero", 92.0, 4, "AfAs128AfAs128Af", true},
+                      TickRow{"TargetBehind", 200.0, 0, "AfA<004", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PeriodicTickTest, GotoArrives_LastReadingIsTheTarget) {
+  KnowLimits(AxisId::Pan);
+  drive.Go(AxisId::Pan, 90);
+  // The axis closes in on the target a little with every tick.
+  for (double position : {85.0, 86.5, 88.0, 89.0, 89.5, 90.0}) {
+    At(1, position);
+    drive.Tick();
+  }
+  EXPECT_EQ(pan().gotoTimerSlot, -1);
+  EXPECT_EQ(pan().positionText, "90.0");
+  EXPECT_EQ(pan().position, 90.0f);
+  EXPECT_EQ(state().lastCommandText, "Af");
 }
 
 TEST_F(PeriodicTickTest, StoppingOneJog_KeepsTheOtherAxisPolled) {
-  pan().direction = 2;
-  core.SendJog(AxisId::Pan);
-  tilt().direction = 1;
-  core.SendJog(AxisId::Tilt);
+  drive.Jog(AxisId::Pan, 2);
+  drive.Jog(AxisId::Tilt, 1);
   state().feedbackEnabled = 0;
-  core.SendStop(AxisId::Tilt);
+  drive.Stop(AxisId::Tilt);
   state().feedbackEnabled = 1;
   Sent();
   ASSERT_TRUE(host.timerArmed);
-  Tick();
+  drive.Tick();
   EXPECT_EQ(Sent(), "A?000Af");
-  core.SendStop(AxisId::Pan);
+  drive.Stop(AxisId::Pan);
   EXPECT_FALSE(host.timerArmed);
 }
 
 TEST_F(PeriodicTickTest, TiltStopDuringPanGoto_PanStillReachesItsTarget) {
-  Go(AxisId::Pan, 90);
-  tilt().direction = 1;
-  core.SendJog(AxisId::Tilt);
-  Tick();
-  core.SendStop(AxisId::Tilt);
+  drive.Go(AxisId::Pan, 90);
+  drive.Jog(AxisId::Tilt, 1);
+  drive.Tick();
+  drive.Stop(AxisId::Tilt);
   Sent();
   At(1, 90);
-  for (int i = 0; i < 3 && host.timerArmed; ++i) {
-    At(1, 90);
-    Tick();
-  }
+  EXPECT_TRUE(drive.Tick());
+  EXPECT_EQ(Sent(), "AfAs128AfAs128Af");
   EXPECT_EQ(pan().gotoMode, 0);
   EXPECT_EQ(pan().gotoTimerSlot, -1);
-  EXPECT_NE(Sent().find("As128"), std::string::npos);
-}
-
-TEST_F(PeriodicTickTest, StopBothDuringGoto_EndsItForGood) {
-  Go(AxisId::Pan, 90);
-  Tick();
-  host.onReadControls = [&] { pan().gotoMode = 1; };  // the GO radio still shows set
-  core.StopBothAxes();
-  host.onReadControls = nullptr;
-  EXPECT_EQ(pan().gotoMode, 0);
-  EXPECT_EQ(pan().gotoTimerSlot, -1);
-  tilt().direction = 2;
-  core.SendJog(AxisId::Tilt);
-  Sent();
-  for (int i = 0; i < 5; ++i)
-    Tick();
-  const std::string sent = Sent();
-  EXPECT_EQ(sent.find("A>"), std::string::npos) << sent;
-  EXPECT_EQ(sent.find("A<"), std::string::npos) << sent;
+  EXPECT_EQ(pan().positionText, "90.0");
 }
 
 TEST_F(PeriodicTickTest, GotoWithFeedbackDisabled_StillReadsItsPosition) {
   state().feedbackEnabled = 0;
-  Go(AxisId::Pan, 2);
-  Tick();
+  drive.Go(AxisId::Pan, 2);
+  drive.Tick();
   EXPECT_EQ(Sent(), "A?000AfA>004");
   At(1, 2);
-  Tick();
+  drive.Tick();
   EXPECT_EQ(Sent(), "AfAs128As128");  // no feedback read after the stops
   EXPECT_EQ(pan().gotoMode, 0);
 }
 
-TEST_F(PeriodicTickTest, FeedbackLostMidGoto_StopsTheAxisAndEndsIt) {
-  Go(AxisId::Pan, 90);
-  Tick();
-  Sent();
-  controller.feedbackReply.erase(1);
-  host.messages.clear();
-  Tick();
-  const std::string sent = Sent();
-  EXPECT_EQ(sent.substr(0, 7), "AfAs128") << sent;
-  EXPECT_EQ(pan().gotoTimerSlot, -1);
-  EXPECT_EQ(pan().gotoMode, 0);
-  EXPECT_FALSE(host.timerArmed);
-  EXPECT_EQ(host.messages.front(), "No byte was read within the timeout setup");
-}
-
 TEST_F(PeriodicTickTest, LinkLostAtTick_EndsFirstPolledAxisThenReadsTheOther) {
-  Go(AxisId::Pan, 90);
-  tilt().direction = 1;
-  core.SendJog(AxisId::Tilt);
+  drive.Go(AxisId::Pan, 90);
+  drive.Jog(AxisId::Tilt, 1);
   Sent();
   state().link.linkOk = 0;
   host.beeps = 0;
@@ -182,38 +173,37 @@ TEST_F(PeriodicTickTest, LinkLostAtTick_EndsFirstPolledAxisThenReadsTheOther) {
   EXPECT_EQ(Sent(), "As128B?000Bf");  // then tilt is read normally
 }
 
-TEST_F(PeriodicTickTest, TickInsideAMessageBox_SendsNothing) {
-  pan().direction = 2;
-  core.SendJog(AxisId::Pan);
-  port.written.clear();
-  std::string sentInsideBox = "unset";
-  host.onMessage = [&](const std::string&) {
-    const std::size_t before = port.written.size();
-    core.OnTick(1);
-    sentInsideBox = port.written.substr(before);
-  };
-  controller.feedbackReply[1] = "S0";  // a short reply raises a box inside the tick
-  core.OnTick(1);
-  EXPECT_EQ(sentInsideBox, "");
-}
-
 TEST_F(PeriodicTickTest, TimerRefused_NoStepRuns) {
   host.refuseTimer = true;
-  Go(AxisId::Pan, 90);
+  drive.Go(AxisId::Pan, 90);
   EXPECT_EQ(pan().gotoTimerSlot, 0);
   pan().direction = 2;
   host.refuseTimer = false;
-  tilt().direction = 2;
-  core.SendJog(AxisId::Tilt);
+  drive.Jog(AxisId::Tilt, 2);
   Sent();
-  Tick();
+  drive.Tick();
   EXPECT_EQ(Sent(), "B?000Bf");
 }
 
+TEST_F(PeriodicTickTest, StopOfAGoto_KillsTheTimerAndSendsTheStop) {
+  KnowLimits(AxisId::Pan);
+  drive.Go(AxisId::Pan, 90);
+  drive.Tick();
+  Sent();
+  host.log.clear();
+  drive.StopGoto(AxisId::Pan);
+  EXPECT_EQ(Sent(), "As128Af");
+  EXPECT_EQ(pan().gotoTimerSlot, -1);
+  EXPECT_EQ(pan().feedbackTimerSlot, -2);
+  EXPECT_FALSE(host.timerArmed);
+  EXPECT_EQ(host.Count("kill-timer 1"), 1);
+  // The step's direction stays, so a later speed scroll sends a jog at once.
+  EXPECT_EQ(pan().direction, 2);
+}
+
 TEST_F(PeriodicTickTest, Destroy_KillsTheTimer) {
-  pan().direction = 2;
-  core.SendJog(AxisId::Pan);
-  Go(AxisId::Tilt, 10);
+  drive.Jog(AxisId::Pan, 2);
+  drive.Go(AxisId::Tilt, 10);
   core.OnDestroy();
   EXPECT_FALSE(host.timerArmed);
 }

@@ -5,6 +5,7 @@
 
 #include "link/serial_link.h"
 #include "support/fake_serial_port.h"
+#include "support/panel_messages.h"
 
 namespace quillon {
 namespace {
@@ -16,13 +17,10 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using testing::RecordingLinkHost;
 
-constexpr char kWriteFailed[] = "Failed to write\n";
-constexpr char kNoResponse[] = "No Response is received from the Positioner.";
-constexpr char kWrongEcho[] =
-    "Character Echoed from the Camera Controller Different\n of Character Sent...";
-constexpr char kReadFailed[] =
-    "The application can not read from the serial port selected.\nPlease check the "
-    "connection, restart the application and try again.";
+using testing::messages::kNoResponse;
+using testing::messages::kReadFailed;
+using testing::messages::kWriteFailed;
+using testing::messages::kWrongEcho;
 
 // The link as it stands after a successful open. Pauses, beeps and boxes are
 // written into the port's log so their place among the port operations shows.

@@ -3,6 +3,7 @@
 
 #include "link/serial_link.h"
 #include "support/fake_serial_port.h"
+#include "support/panel_messages.h"
 
 namespace quillon {
 namespace {
@@ -12,11 +13,9 @@ using testing::FakeSerialPort;
 using ::testing::IsEmpty;
 using testing::RecordingLinkHost;
 
-constexpr char kOpenFailed[] =
-    "Failed to Set the COM port chosen\n Please try a different com port or close the "
-    "application that is using the COM port chosen.";
-constexpr char kCommState[] = "Failed to Set comm state\n";
-constexpr char kTimeouts[] = "Problem to set the communication timeouts";
+using testing::messages::kCommState;
+using testing::messages::kOpenFailed;
+using testing::messages::kTimeouts;
 
 class OpenPortTest : public ::testing::Test {
  protected:

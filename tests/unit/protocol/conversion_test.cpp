@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cmath>
 #include <string>
 
 #include "protocol/protocol.h"
@@ -82,7 +81,8 @@ TEST(CountsToDegreesTest, FirstCharacterTakesNoPart) {
 }
 
 TEST(CountsToDegreesTest, ExtremeLimitsNeverTrap) {
-  EXPECT_TRUE(std::isfinite(CountsToDegrees("S999", INT_MIN, INT_MAX)));
+  // A span of 2^32 - 1 counts with the count just past the middle: 179.9999 degrees.
+  EXPECT_EQ(CountsToDegrees("S999", INT_MIN, INT_MAX), 180.0f);
   EXPECT_EQ(CountsToDegrees("S000", 1, 999), 360.5f);
   EXPECT_EQ(CountsToDegrees("", 990, 25), -9.5f);  // no characters reads as a count of 0
 }

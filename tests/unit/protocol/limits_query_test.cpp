@@ -4,20 +4,12 @@
 
 #include "protocol/protocol.h"
 #include "support/panel_fixture.h"
+#include "support/panel_messages.h"
 
 namespace quillon {
 namespace {
 
-const char kNoResponseDevice[] =
-    "No Response is received from the device .\nClose the Application, Check Camera Power, "
-    "Check RS-422 Connection \nand Try Again.";
-const char kCommunicationError[] = "Communication Error. Please Try Again";
-const char kIntegrity[] =
-    "The feedback received did not pass the integrity check.\nPlease try again";
-const char kReadFailed[] =
-    "The application can not read from the serial port selected.\nPlease check the connection, "
-    "restart the application and try again.";
-const char kNoResponsePositioner[] = "No Response is received from the Positioner.";
+namespace msg = testing::messages;
 
 using Texts = std::array<std::string, 4>;
 using Values = std::array<std::int32_t, 4>;
@@ -63,7 +55,7 @@ TEST_P(LimitsIntegrityTest, NonDigitField_FallsBackAndKeepsTexts) {
   controller.limitsReply[1] =
       testing::FakeController::Limits(GetParam().field0, "990", "030", "980");
   QueryLimits(state(), host, 1);
-  EXPECT_EQ(host.messages, std::vector<std::string>{kIntegrity});
+  EXPECT_EQ(host.messages, std::vector<std::string>{msg::kIntegrity});
   EXPECT_EQ(reply().fieldValue, (Values{25, 990, 25, 990}));
   EXPECT_EQ(reply().fieldText[0], GetParam().field0);
   EXPECT_EQ(reply().fieldText[3], "980");
@@ -71,17 +63,21 @@ TEST_P(LimitsIntegrityTest, NonDigitField_FallsBackAndKeepsTexts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, LimitsIntegrityTest,
-                         ::testing::Values(BadFieldCase{"Letter", "02A"},
-                                           BadFieldCase{"LeadingSpace", " 25"},
+                         ::testing::Values(BadFieldCase{"LeadingSpace", " 25"},
                                            BadFieldCase{"MinusSign", "-25"},
                                            BadFieldCase{"HighByte",
                                                         "2\xb5"
                                                         "5"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LimitsQueryTest, MissingComma_ChangesNothingSilently) {
+// Each of the ten commas is required; without any one of them the reply changes
+// nothing and says nothing, even with good fields around it.
+class LimitsCommaTest : public LimitsQueryTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LimitsCommaTest, MissingComma_ChangesNothingSilently) {
   std::string text = testing::FakeController::Limits("030", "980", "030", "980");
-  text[30] = ';';
+  ASSERT_EQ(text[static_cast<std::size_t>(GetParam())], ',');
+  text[static_cast<std::size_t>(GetParam())] = ';';
   controller.limitsReply[1] = text;
   QueryLimits(state(), host, 1);
   EXPECT_TRUE(host.messages.empty());
@@ -91,15 +87,17 @@ TEST_F(LimitsQueryTest, MissingComma_ChangesNothingSilently) {
   EXPECT_EQ(state().link.linkOk, 1);
 }
 
-TEST_F(LimitsQueryTest, ShortReply_ReportsTwoBoxesAndClearsLink) {
-  const std::string full = testing::FakeController::Limits("030", "980", "030", "980");
-  controller.limitsReply[1] = full.substr(0, 32);
+INSTANTIATE_TEST_SUITE_P(Positions, LimitsCommaTest,
+                         ::testing::Values(1, 5, 9, 13, 17, 19, 21, 26, 28, 30),
+                         [](const auto& info) { return "At" + std::to_string(info.param); });
+
+TEST_F(LimitsQueryTest, AllCommasInPlace_FieldsTakenAfterAnEarlierMissingOne) {
+  std::string text = testing::FakeController::Limits("030", "980", "031", "981");
+  controller.limitsReply[1] = text.substr(0, 26) + ";" + text.substr(27);
   QueryLimits(state(), host, 1);
-  EXPECT_EQ(host.messages, (std::vector<std::string>{kNoResponseDevice, kCommunicationError}));
-  EXPECT_EQ(state().link.linkOk, 0);
-  EXPECT_EQ(reply().replyText, full.substr(0, 32));
-  EXPECT_EQ(reply().fieldValue, (Values{25, 990, 25, 990}));
-  EXPECT_EQ(host.log.back(), "wait-end");
+  controller.limitsReply[1] = text;
+  QueryLimits(state(), host, 1);
+  EXPECT_EQ(reply().fieldValue, (Values{30, 980, 31, 981}));
 }
 
 TEST_F(LimitsQueryTest, FailedRead_ShowsThreeBoxesInOrder) {
@@ -109,7 +107,7 @@ TEST_F(LimitsQueryTest, FailedRead_ShowsThreeBoxesInOrder) {
   port.failRead = true;
   QueryLimits(state(), host, 1);
   EXPECT_EQ(host.messages,
-            (std::vector<std::string>{kReadFailed, kNoResponseDevice, kCommunicationError}));
+            (std::vector<std::string>{msg::kReadFailed, msg::kNoResponseDevice, msg::kCommError}));
   EXPECT_EQ(state().link.linkOk, 0);
   EXPECT_EQ(host.log.back(), "wait-end");
 }
@@ -138,7 +136,7 @@ TEST_F(LimitsQueryTest, LinkAlreadyFailed_ReadsOnceThenGivesUp) {
   controller.limitsReply[1] = testing::FakeController::Limits("030", "980", "030", "980");
   QueryLimits(state(), host, 1);  // nothing is sent, so nothing answers
   EXPECT_EQ(host.beeps, 5);
-  EXPECT_EQ(host.messages, (std::vector<std::string>{kNoResponseDevice, kCommunicationError}));
+  EXPECT_EQ(host.messages, (std::vector<std::string>{msg::kNoResponseDevice, msg::kCommError}));
   EXPECT_TRUE(reply().replyText.empty());
 
   int reads = 0;
@@ -150,8 +148,8 @@ TEST_F(LimitsQueryTest, LinkAlreadyFailed_ReadsOnceThenGivesUp) {
 TEST_F(LimitsQueryTest, MissingEcho_ReportsPositionerThenDevice) {
   port.echo = false;
   QueryLimits(state(), host, 1);
-  EXPECT_EQ(host.messages, (std::vector<std::string>{kNoResponsePositioner, kNoResponseDevice,
-                                                     kCommunicationError}));
+  EXPECT_EQ(host.messages,
+            (std::vector<std::string>{msg::kNoResponse, msg::kNoResponseDevice, msg::kCommError}));
   EXPECT_EQ(port.written, "A");  // the rest of the request only beeped
   EXPECT_EQ(host.beeps, 4);
 }

@@ -4,6 +4,7 @@
 
 #include "protocol/protocol.h"
 #include "support/panel_fixture.h"
+#include "support/panel_messages.h"
 
 namespace quillon {
 namespace {
@@ -51,32 +52,11 @@ TEST_F(MotionCommandsTest, JogNode33_ArmsTimerButSendsNothing) {
   EXPECT_EQ(host.refreshes, 0);  // not redrawn either
 }
 
-TEST_F(MotionCommandsTest, LinkFailed_JogBeepsFiveTimesArmsNothingKeepsTranscript) {
-  state().link.linkOk = 0;
-  tilt().direction = 1;
-  core.SendJog(AxisId::Tilt);
-  EXPECT_EQ(port.written, "");
-  EXPECT_EQ(host.beeps, 5);
-  EXPECT_FALSE(host.timerArmed);
-  EXPECT_EQ(state().lastCommandText, "B<010");
-}
-
-// Every stop stops: a controller that no longer answers may still hear the line.
-TEST_F(MotionCommandsTest, LinkFailed_StopStillGoesOutWholeAndReadsNoFeedback) {
-  state().link.linkOk = 0;
-  core.SendStop(AxisId::Pan);
-  EXPECT_EQ(port.written, "As128");
-  EXPECT_EQ(host.beeps, 0);
-  EXPECT_EQ(state().lastCommandText, "As128");
-  EXPECT_EQ(state().link.linkOk, 0);
-}
-
 TEST_F(MotionCommandsTest, StopWhoseFirstEchoIsMissing_SendsTheRestWithoutWaiting) {
   port.echo = false;
   core.SendStop(AxisId::Pan);
   EXPECT_EQ(port.written, "As128");
-  EXPECT_EQ(host.messages,
-            std::vector<std::string>{"No Response is received from the Positioner."});
+  EXPECT_EQ(host.messages, std::vector<std::string>{testing::messages::kNoResponse});
 }
 
 TEST_F(MotionCommandsTest, FirstByteWithoutEcho_RestBeepsAndTranscriptIsWhole) {
@@ -86,24 +66,7 @@ TEST_F(MotionCommandsTest, FirstByteWithoutEcho_RestBeepsAndTranscriptIsWhole) {
   EXPECT_EQ(port.written, "A");
   EXPECT_EQ(host.beeps, 4);
   EXPECT_EQ(state().lastCommandText, "A>010");
-  EXPECT_EQ(host.messages,
-            std::vector<std::string>{"No Response is received from the Positioner."});
-}
-
-TEST_F(MotionCommandsTest, StopBoth_ShowsBothStopsThenTiltBeforePan) {
-  pan().direction = 2;
-  tilt().direction = 1;
-  state().feedbackEnabled = 0;
-  core.StopBothAxes();
-  EXPECT_EQ(port.written, "Bs128As128");
-  EXPECT_EQ(host.log.front(), "show");
-  EXPECT_EQ(pan().direction, 0);
-  EXPECT_EQ(tilt().direction, 0);
-}
-
-TEST_F(MotionCommandsTest, StopBoth_ReadsEachFeedbackAfterItsStop) {
-  core.StopBothAxes();
-  EXPECT_EQ(port.written, "Bs128B?000BfAs128A?000Af");
+  EXPECT_EQ(host.messages, std::vector<std::string>{testing::messages::kNoResponse});
 }
 
 TEST_F(MotionCommandsTest, SecondStop_KillsNoTimer) {

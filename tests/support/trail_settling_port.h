@@ -6,7 +6,7 @@
 #include <string>
 
 #include "link/posix_serial_port.h"
-#include "support/process_probe.h"
+#include "support/wait_until.h"
 
 namespace quillon::testing {
 
