@@ -11,9 +11,9 @@
 namespace quillon::bench {
 namespace {
 
-// A digit is taken by the simulated controllers as the start of an unaddressed
-// frame, which they log and ignore: the line sees only echoes.
-constexpr std::uint8_t kByte = '7';
+// Node 1's address byte: its controller echoes it and, as the next one comes before
+// any command character, takes each as a frame cut short; the line sees only echoes.
+constexpr std::uint8_t kByte = 'A';
 
 void BM_SendByteWithEcho(benchmark::State& state) {
   SimPanel panel;

@@ -1,6 +1,10 @@
 #include "app/command_line.h"
 
+#include <arpa/inet.h>
+
 #include <array>
+#include <charconv>
+#include <cmath>
 
 #ifndef QUILLON_VERSION
 #error "QUILLON_VERSION comes from the project version in CMake"
@@ -17,37 +21,142 @@ struct PortOption {
 
 constexpr std::array kPortOptions{PortOption{"--com1", "COM1"}, PortOption{"--com2", "COM2"}};
 
-// "--com1 DEVICE" or "--com1=DEVICE"; false when `arg` is not a port option.
-bool TakePortOption(const std::vector<std::string>& args, std::size_t& i, CommandLine& line) {
+constexpr char kListenUsage[] = "--listen needs [HOST:]PORT, for example 4533 or 0.0.0.0:4533";
+constexpr char kParkUsage[] =
+    "--park needs AZ,EL: pan and tilt in degrees from 0 to 360, for example 180,0";
+constexpr int kMaxTcpPort = 65535;
+constexpr double kMinAngle = 0.0;
+constexpr double kMaxAngle = 360.0;
+
+// "--name VALUE" or "--name=VALUE". Nothing when `args[i]` is not the option; an
+// empty string when its value is missing.
+std::optional<std::string> TakeValue(const std::vector<std::string>& args, std::size_t& i,
+                                     std::string_view name) {
   const std::string& arg = args[i];
+  if (arg == name) {
+    return i + 1 < args.size() ? args[++i] : std::string();
+  }
+  if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
+      arg[name.size()] == '=') {
+    return arg.substr(name.size() + 1);
+  }
+  return std::nullopt;
+}
+
+bool TakePortOption(const std::vector<std::string>& args, std::size_t& i, CommandLine& line) {
   for (const PortOption& p : kPortOptions) {
-    if (arg == p.option) {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        line.error = std::string(p.option) + " needs a device path";
-      } else {
-        line.devices[p.portName] = args[++i];
-      }
-      return true;
-    }
-    const std::string withValue = std::string(p.option) + "=";
-    if (arg.rfind(withValue, 0) == 0) {
-      line.devices[p.portName] = arg.substr(withValue.size());
-      if (line.devices[p.portName].empty()) {
+    if (std::optional<std::string> device = TakeValue(args, i, p.option)) {
+      if (device->empty()) {
         line.error = std::string(p.option) + " needs a device path";
       }
+      line.devices[p.portName] = *device;
       return true;
     }
   }
   return false;
 }
 
+bool TakeServiceOption(const std::vector<std::string>& args, std::size_t& i, CommandLine& line) {
+  if (std::optional<std::string> text = TakeValue(args, i, "--listen")) {
+    line.listen = ParseListenAddress(*text);
+    if (!line.listen) {
+      line.error = text->empty() ? kListenUsage : kListenUsage + ("; not \"" + *text + "\"");
+    }
+    return true;
+  }
+  if (std::optional<std::string> text = TakeValue(args, i, "--park")) {
+    line.park = ParseParkAngles(*text);
+    if (!line.park) {
+      line.error = text->empty() ? kParkUsage : kParkUsage + ("; not \"" + *text + "\"");
+    }
+    return true;
+  }
+  if (args[i] == "--headless") {
+    line.headless = true;
+    return true;
+  }
+  return false;
+}
+
+bool ParseWhole(std::string_view text, int& value) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseWhole(std::string_view text, double& value) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && ec == std::errc() && end == text.data() + text.size() &&
+         std::isfinite(value);
+}
+
+bool IsAddress(const std::string& host, int family) {
+  std::array<unsigned char, 16> buffer{};
+  return inet_pton(family, host.c_str(), buffer.data()) == 1;
+}
+
+std::optional<std::string> ParseHost(std::string_view text) {
+  if (text == "localhost") {
+    return std::string("127.0.0.1");
+  }
+  if (text.size() > 2 && text.front() == '[' && text.back() == ']') {
+    const std::string inner(text.substr(1, text.size() - 2));
+    return IsAddress(inner, AF_INET6) ? std::optional(inner) : std::nullopt;
+  }
+  const std::string host(text);
+  return IsAddress(host, AF_INET) ? std::optional(host) : std::nullopt;
+}
+
+std::string CheckCombination(const CommandLine& line) {
+  if (line.simulate && !line.devices.empty()) {
+    return "--simulate maps both ports itself; leave out --com1 and --com2";
+  }
+  if (line.park && !line.listen && !line.headless) {
+    return "--park is for the network service; add --listen or --headless";
+  }
+  return {};
+}
+
 }  // namespace
+
+std::optional<ListenAddress> ParseListenAddress(std::string_view text) {
+  ListenAddress address;
+  const std::size_t colon = text.rfind(':');
+  std::string_view port = text;
+  if (colon != std::string_view::npos) {
+    std::optional<std::string> host = ParseHost(text.substr(0, colon));
+    if (!host) {
+      return std::nullopt;
+    }
+    address.host = *host;
+    port = text.substr(colon + 1);
+  }
+  if (!ParseWhole(port, address.port) || address.port < 0 || address.port > kMaxTcpPort) {
+    return std::nullopt;
+  }
+  return address;
+}
+
+std::optional<ParkAngles> ParseParkAngles(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  ParkAngles park;
+  if (comma == std::string_view::npos || !ParseWhole(text.substr(0, comma), park.pan) ||
+      !ParseWhole(text.substr(comma + 1), park.tilt)) {
+    return std::nullopt;
+  }
+  for (double angle : {park.pan, park.tilt}) {
+    const double whole = std::round(angle);
+    if (whole < kMinAngle || whole > kMaxAngle) {
+      return std::nullopt;
+    }
+  }
+  return park;
+}
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
   for (std::size_t i = 0; i < args.size() && line.error.empty(); ++i) {
     const std::string& arg = args[i];
-    if (TakePortOption(args, i, line)) {
+    if (TakePortOption(args, i, line) || TakeServiceOption(args, i, line)) {
       continue;
     }
     if (arg == "--simulate") {
@@ -62,27 +171,40 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       line.error = "unknown argument: " + arg;
     }
   }
-  if (line.error.empty() && line.simulate && !line.devices.empty()) {
-    line.error = "--simulate maps both ports itself; leave out --com1 and --com2";
+  if (line.error.empty()) {
+    line.error = CheckCombination(line);
+  }
+  if (line.error.empty() && line.headless && !line.listen) {
+    line.listen = ListenAddress{};
   }
   return line;
 }
 
 std::string UsageText(std::string_view program) {
   const std::string name(program.substr(program.find_last_of('/') + 1));
-  return "Usage: " + name + " [--com1 DEVICE] [--com2 DEVICE] [--motion-view]\n" +  //
-         "       " + name + " --simulate [--motion-view]\n" +                       //
+  return "Usage: " + name + " [--com1 DEVICE] [--com2 DEVICE] [--listen [HOST:]PORT]\n" +  //
+         "       " + std::string(name.size(), ' ') + " [--motion-view]\n" +                //
+         "       " + name + " --simulate [--listen [HOST:]PORT] [--motion-view]\n" +       //
+         "       " + name + " --headless [--com1 DEVICE | --simulate] [--listen [HOST:]PORT]\n" +
          "\n"
          "The QM-4 pan/tilt control panel. The port dialog offers COM1 and COM2.\n"
          "\n"
-         "  --com1 DEVICE   device opened for COM1 (default /dev/ttyS0)\n"
-         "  --com2 DEVICE   device opened for COM2 (default /dev/ttyS1)\n"
-         "  --simulate      run a simulated positioner in the process; COM1 and COM2\n"
-         "                  both open it\n"
-         "  --motion-view   open the motion view (traces and line monitor) beside the\n"
-         "                  panel at start\n"
-         "  --version       print the version and exit\n"
-         "  --help          print this help and exit\n";
+         "  --com1 DEVICE     device opened for COM1 (default /dev/ttyS0)\n"
+         "  --com2 DEVICE     device opened for COM2 (default /dev/ttyS1)\n"
+         "  --simulate        run a simulated positioner in the process; COM1 and COM2\n"
+         "                    both open it\n"
+         "  --listen [HOST:]PORT\n"
+         "                    serve the rotctld network protocol (rotctl -m 2, trackers)\n"
+         "                    on PORT; on 127.0.0.1 unless HOST is named (0.0.0.0: every\n"
+         "                    address). The protocol has no authentication.\n"
+         "  --headless        no window: the panel runs on COM1 at 9600 baud with echo,\n"
+         "                    messages go to standard error; serves 127.0.0.1:4533\n"
+         "                    unless --listen says otherwise\n"
+         "  --park AZ,EL      where the protocol's park command sends pan and tilt\n"
+         "  --motion-view     open the motion view (traces and line monitor) beside the\n"
+         "                    panel at start\n"
+         "  --version         print the version and exit\n"
+         "  --help            print this help and exit\n";
 }
 
 std::string VersionText() {

@@ -1,10 +1,13 @@
+// quillon: the command line, the headless panel and its network service, linked
+// against QtCore and QtNetwork only; the window is the sibling quillon-panel.
 #include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/panel_app.h"
+#include "app/headless_app.h"
+#include "app/panel_exec.h"
 
 int main(int argc, char** argv) {
   // A line that goes away must show as a failed write, never end the process.
@@ -12,7 +15,7 @@ int main(int argc, char** argv) {
 
   const std::vector<std::string> args(argv + 1, argv + argc);
   const quillon::CommandLine line = quillon::ParseCommandLine(args);
-  const char* program = argc > 0 ? argv[0] : "quillon";
+  char* program = argc > 0 ? argv[0] : const_cast<char*>("quillon");
   if (!line.error.empty()) {
     std::fprintf(stderr, "quillon: %s\n%s", line.error.c_str(),
                  quillon::UsageText(program).c_str());
@@ -26,8 +29,11 @@ int main(int argc, char** argv) {
     std::puts(quillon::VersionText().c_str());
     return 0;
   }
-  // Qt sees only the program name: every option above is ours.
-  int qtArgc = 1;
-  quillon::CPanelApp app(qtArgc, argv);
-  return app.InitInstance(line);
+  if (line.headless) {
+    return quillon::RunHeadless(program, line);
+  }
+  std::string error;
+  quillon::ExecPanelProgram(argv, &error);
+  std::fprintf(stderr, "quillon: %s\n", error.c_str());
+  return 1;
 }

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "app/remote_service.h"
 #include "app/test_driver.h"
+#include "app/window_hands.h"
 #include "link/posix_serial_port.h"
 #include "sim/positioner.h"
 #include "ui/artwork.h"
@@ -35,8 +37,29 @@ int CPanelApp::InitInstance(const CommandLine& line) {
   port.SetDevices(devices);
   CPanelDlg panel(port);
   panel.SetSimulated(line.simulate);  // no one may mistake it for the positioner
+  WindowHands hands(panel);
+  std::unique_ptr<RemoteService> service;
+  if (line.listen) {
+    // Bound before the window opens, so a taken port is said at once; clients wait in
+    // the backlog until the panel is up.
+    service = std::make_unique<RemoteService>(hands, line);
+    std::string error;
+    if (!service->Listen(*line.listen, &error)) {
+      std::fprintf(stderr, "quillon: %s\n", error.c_str());
+      return 1;
+    }
+    service->server().PauseAccepting();
+    service->server().onClientCountChanged = [&panel](int n) { panel.SetClientCount(n); };
+    panel.SetClientCount(0);
+    std::fprintf(stderr, "quillon: serving the rotctld protocol on %s\n",
+                 service->Served().c_str());
+  }
   panel.SetMotionViewAtStart(line.motionView);
-  panel.DoModal();
+  panel.OnInitDialog();
+  if (service) {
+    service->server().ResumeAccepting();
+  }
+  panel.exec();
   return 0;
 }
 

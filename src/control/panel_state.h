@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -97,6 +98,9 @@ struct AxisState {
   std::string positionText;
   std::string ccwLimitText = "???";
   std::string cwLimitText = "???";
+  // When `position` was last read; the epoch while no reading stands (a failed read
+  // clears it), so a remote client is never answered with a stale angle.
+  std::chrono::steady_clock::time_point positionReadAt{};
 
   // Internal.
   float position = 0.0f;  // before the first reading: 0 degrees

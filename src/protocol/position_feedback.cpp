@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 
@@ -120,6 +121,7 @@ bool ReadPositionFeedback(PanelState& state, PanelHost& host, AxisId axis) {
   SendRequest(state, a);
   ReadReply(state, host, a);
   a.positionText.clear();
+  a.positionReadAt = {};
   if (state.link.linkOk == 0) {
     // A failed reading is reported only by its messages; the next command is tried
     // normally. The emptied angle shows at the next refresh.
@@ -128,6 +130,7 @@ bool ReadPositionFeedback(PanelState& state, PanelHost& host, AxisId axis) {
   }
   a.position = CountsToDegrees(a.rawFeedbackText, a.cwLimit(), a.ccwLimit());
   a.positionText = FormatFixed(a.position, 0, 1);
+  a.positionReadAt = std::chrono::steady_clock::now();
   if (state.observer != nullptr) {
     state.observer->OnReading(axis, a.position);
   }

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "link/link_host.h"
 #include "ui/number_text.h"
 
 namespace quillon {
@@ -29,6 +30,16 @@ class ExchangeMessages {
  public:
   virtual ~ExchangeMessages() = default;
   virtual void ShowMessage(const std::string& text) = 0;
+};
+
+// Validation messages shown the way the host shows every message.
+class HostMessages : public ExchangeMessages {
+ public:
+  explicit HostMessages(LinkHost& host) : host_(host) {}
+  void ShowMessage(const std::string& text) override { host_.ShowMessage(text); }
+
+ private:
+  LinkHost& host_;
 };
 
 inline constexpr const char* kEnterInteger = "Please enter an integer.";

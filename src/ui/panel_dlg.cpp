@@ -7,6 +7,7 @@
 #include "ui/com_port_dlg.h"
 #include "ui/motion_view_dlg.h"
 #include "ui/panel_exchange.h"
+#include "ui/panel_routes.h"
 #include "ui/speed_scroll_bar.h"
 
 namespace quillon {
@@ -164,22 +165,17 @@ void CPanelDlg::OnClick(int id, std::function<void()> operation) {
 }
 
 void CPanelDlg::RouteControls() {
-  for (AxisId axis : kAxes) {
-    const AxisControlIds& c = Traits(axis).controls;
-    OnClick(c.directionStop, [this, axis] { core_.SendStop(axis); });
-    OnClick(c.directionCcw, [this, axis] { core_.SendJog(axis); });
-    OnClick(c.directionCw, [this, axis] { core_.SendJog(axis); });
-    OnClick(c.feedbackButton, [this, axis] { core_.ReadPositionFeedback(axis); });
-    OnClick(c.gotoStop, [this, axis] { core_.StopGoto(axis); });
-    OnClick(c.gotoGo, [this, axis] { core_.StartGoto(axis); });
-    ScrollBar(axis)->SetHandler([this, id = c.scrollBar](unsigned code, int position) {
-      if (!exchanging_) {
-        core_.OnHScroll(id, code, position);
-      }
-    });
+  for (int id : RoutedClickIds()) {
+    OnClick(id, [this, id] { RouteClick(core_, id); });
   }
-  OnClick(panel_ids::kStopBothAxes, [this] { core_.StopBothAxes(); });
-  OnClick(panel_ids::kOk, [this] { OnOK(); });
+  for (AxisId axis : kAxes) {
+    ScrollBar(axis)->SetHandler(
+        [this, id = Traits(axis).controls.scrollBar](unsigned code, int position) {
+          if (!exchanging_) {
+            core_.OnHScroll(id, code, position);
+          }
+        });
+  }
 }
 
 void CPanelDlg::keyPressEvent(QKeyEvent* event) {

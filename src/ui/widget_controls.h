@@ -4,7 +4,6 @@
 #include <QWidget>
 #include <string>
 
-#include "link/link_host.h"
 #include "ui/data_exchange.h"
 #include "ui/dialog_builder.h"
 
@@ -27,16 +26,6 @@ class WidgetControls : public ExchangeControls {
   const std::vector<AutoRadioButton*>* Group(int firstId) const;
 
   const BuiltDialog& dialog_;
-};
-
-// Validation messages shown the way the host shows every message.
-class HostMessages : public ExchangeMessages {
- public:
-  explicit HostMessages(LinkHost& host) : host_(host) {}
-  void ShowMessage(const std::string& text) override { host_.ShowMessage(text); }
-
- private:
-  LinkHost& host_;
 };
 
 // A modal warning box with one OK button, titled with the application's name.

@@ -12,21 +12,37 @@
 namespace quillon::testing {
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
-                           const std::map<std::string, std::string>& env) {
+                           const std::map<std::string, std::string>& env)
+    : ChildProcess(program, args, [&env] {
+        ChildOptions options;
+        options.env = env;
+        return options;
+      }()) {}
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
+                           const ChildOptions& options) {
   int toChild[2];
   int fromChild[2];
+  int errFromChild[2] = {-1, -1};
   if (pipe(toChild) != 0 || pipe(fromChild) != 0)
+    return;
+  if (options.captureStderr && pipe(errFromChild) != 0)
     return;
   pid_ = fork();
   if (pid_ == 0) {
     dup2(toChild[0], STDIN_FILENO);
     dup2(fromChild[1], STDOUT_FILENO);
-    close(toChild[0]);
-    close(toChild[1]);
-    close(fromChild[0]);
-    close(fromChild[1]);
-    for (const auto& [name, value] : env)
+    if (options.captureStderr)
+      dup2(errFromChild[1], STDERR_FILENO);
+    for (int fd :
+         {toChild[0], toChild[1], fromChild[0], fromChild[1], errFromChild[0], errFromChild[1]}) {
+      if (fd >= 0)
+        close(fd);
+    }
+    for (const auto& [name, value] : options.env)
       setenv(name.c_str(), value.c_str(), 1);
+    for (const std::string& name : options.unsetEnv)
+      unsetenv(name.c_str());
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args)
@@ -39,6 +55,10 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   close(fromChild[1]);
   in_ = toChild[1];
   out_ = fromChild[0];
+  if (options.captureStderr) {
+    close(errFromChild[1]);
+    err_ = errFromChild[0];
+  }
 }
 
 ChildProcess::~ChildProcess() {
@@ -50,6 +70,8 @@ ChildProcess::~ChildProcess() {
     close(in_);
   if (out_ >= 0)
     close(out_);
+  if (err_ >= 0)
+    close(err_);
 }
 
 void ChildProcess::WriteLine(const std::string& line) {
@@ -64,26 +86,37 @@ void ChildProcess::WriteLine(const std::string& line) {
 }
 
 std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds timeout) {
+  return ReadLineFrom(out_, buffer_, timeout);
+}
+
+std::optional<std::string> ChildProcess::ReadErrorLine(std::chrono::milliseconds timeout) {
+  if (err_ < 0)
+    return std::nullopt;
+  return ReadLineFrom(err_, errBuffer_, timeout);
+}
+
+std::optional<std::string> ChildProcess::ReadLineFrom(int fd, std::string& buffer,
+                                                      std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    const std::size_t end = buffer_.find('\n');
+    const std::size_t end = buffer.find('\n');
     if (end != std::string::npos) {
-      std::string line = buffer_.substr(0, end);
-      buffer_.erase(0, end + 1);
+      std::string line = buffer.substr(0, end);
+      buffer.erase(0, end + 1);
       return line;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0)
       return std::nullopt;
-    pollfd p{out_, POLLIN, 0};
+    pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0)
       continue;
     char chunk[4096];
-    const ssize_t n = read(out_, chunk, sizeof chunk);
+    const ssize_t n = read(fd, chunk, sizeof chunk);
     if (n <= 0)
       return std::nullopt;
-    buffer_.append(chunk, static_cast<std::size_t>(n));
+    buffer.append(chunk, static_cast<std::size_t>(n));
   }
 }
 

@@ -1,8 +1,13 @@
 #include "app/command_line.h"
+#include "app/log_line.h"
+#include "app/panel_exec.h"
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -93,6 +98,138 @@ INSTANTIATE_TEST_SUITE_P(
                       MotionViewCase{{"--simulate", "--motion-view"}, true, true},
                       MotionViewCase{{"--motion-view", "--com1", "/dev/ttyUSB0"}, true, false}));
 
+// The network service's options: where it listens, headless, the park position.
+struct ServiceCase {
+  const char* name;
+  std::vector<std::string> args;
+  bool headless;
+  std::string host;  // empty: no service
+  int port;
+  double parkPan;  // negative: no park position
+  double parkTilt;
+  const char* error;  // a part of the message, or nullptr
+};
+
+class ServiceOptionsTest : public ::testing::TestWithParam<ServiceCase> {};
+
+TEST_P(ServiceOptionsTest, ReadsAndValidatesTheValues) {
+  const ServiceCase& c = GetParam();
+  const CommandLine line = ParseCommandLine(c.args);
+  if (c.error != nullptr) {
+    EXPECT_NE(line.error.find(c.error), std::string::npos) << line.error;
+    return;
+  }
+  ASSERT_EQ(line.error, "");
+  EXPECT_EQ(line.headless, c.headless);
+  ASSERT_EQ(line.listen.has_value(), !c.host.empty());
+  if (line.listen) {
+    EXPECT_EQ(line.listen->host, c.host);
+    EXPECT_EQ(line.listen->port, c.port);
+  }
+  ASSERT_EQ(line.park.has_value(), c.parkPan >= 0);
+  if (line.park) {
+    EXPECT_DOUBLE_EQ(line.park->pan, c.parkPan);
+    EXPECT_DOUBLE_EQ(line.park->tilt, c.parkTilt);
+  }
+}
+
+constexpr const char* kListenNeeds = "--listen needs [HOST:]PORT";
+constexpr const char* kParkNeeds = "--park needs AZ,EL";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ServiceOptionsTest,
+    ::testing::Values(
+        ServiceCase{"NoService", {}, false, "", 0, -1, -1, nullptr},
+        ServiceCase{
+            "PortOnlyIsLoopback", {"--listen", "4533"}, false, "127.0.0.1", 4533, -1, -1, nullptr},
+        ServiceCase{"EveryAddressMustBeNamed",
+                    {"--listen=0.0.0.0:4535"},
+                    false,
+                    "0.0.0.0",
+                    4535,
+                    -1,
+                    -1,
+                    nullptr},
+        ServiceCase{
+            "Localhost", {"--listen", "localhost:1"}, false, "127.0.0.1", 1, -1, -1, nullptr},
+        ServiceCase{
+            "Ipv6InBrackets", {"--listen", "[::1]:4533"}, false, "::1", 4533, -1, -1, nullptr},
+        ServiceCase{"PortZeroLetsTheSystemChoose",
+                    {"--listen", "0"},
+                    false,
+                    "127.0.0.1",
+                    0,
+                    -1,
+                    -1,
+                    nullptr},
+        ServiceCase{
+            "HeadlessServesTheDefault", {"--headless"}, true, "127.0.0.1", 4533, -1, -1, nullptr},
+        ServiceCase{
+            "HeadlessWithEverything",
+            {"--headless", "--com1", "/dev/ttyUSB0", "--listen", "5000", "--park", "180,0.4"},
+            true,
+            "127.0.0.1",
+            5000,
+            180,
+            0.4,
+            nullptr},
+        ServiceCase{"ParkWithListen",
+                    {"--listen", "4533", "--park=0,360"},
+                    false,
+                    "127.0.0.1",
+                    4533,
+                    0,
+                    360,
+                    nullptr},
+        ServiceCase{"ListenWithoutValue", {"--listen"}, false, "", 0, -1, -1, kListenNeeds},
+        ServiceCase{"PortTooHigh", {"--listen", "65536"}, false, "", 0, -1, -1, kListenNeeds},
+        ServiceCase{"PortNegative", {"--listen", "-1"}, false, "", 0, -1, -1, kListenNeeds},
+        ServiceCase{"PortNotANumber", {"--listen", "http"}, false, "", 0, -1, -1, kListenNeeds},
+        ServiceCase{
+            "HostWithoutPort", {"--listen", "127.0.0.1:"}, false, "", 0, -1, -1, kListenNeeds},
+        ServiceCase{"HostNotAnAddress",
+                    {"--listen", "example.org:4533"},
+                    false,
+                    "",
+                    0,
+                    -1,
+                    -1,
+                    kListenNeeds},
+        ServiceCase{
+            "Ipv6WithoutBrackets", {"--listen", "::1:4533"}, false, "", 0, -1, -1, kListenNeeds},
+        ServiceCase{"BadValueIsQuoted", {"--listen", "x"}, false, "", 0, -1, -1, "not \"x\""},
+        ServiceCase{
+            "ParkOutOfRange", {"--headless", "--park", "361,0"}, false, "", 0, -1, -1, kParkNeeds},
+        ServiceCase{
+            "ParkNegative", {"--headless", "--park", "0,-1"}, false, "", 0, -1, -1, kParkNeeds},
+        ServiceCase{
+            "ParkOneAngle", {"--headless", "--park", "90"}, false, "", 0, -1, -1, kParkNeeds},
+        ServiceCase{
+            "ParkNotNumbers", {"--headless", "--park", "a,b"}, false, "", 0, -1, -1, kParkNeeds},
+        ServiceCase{"ParkNeedsTheService",
+                    {"--park", "90,0"},
+                    false,
+                    "",
+                    0,
+                    -1,
+                    -1,
+                    "--park is for the network service"}),
+    [](const ::testing::TestParamInfo<ServiceCase>& info) { return info.param.name; });
+
+TEST(LogLineTest, OneLinePerMessageWithTheTimeFirst) {
+  const std::timespec when{0, 123456789};
+  const std::string line =
+      FormatLogLine("Failed to Set the COM port chosen\n Please try again.\n", when);
+  EXPECT_EQ(line.substr(19), ".123 Failed to Set the COM port chosen Please try again.\n");
+  EXPECT_EQ(line.find('\n'), line.size() - 1);
+}
+
+TEST(PanelProgramTest, NextToQuillonThenUnderLibexec) {
+  EXPECT_EQ(PanelProgramCandidates("/usr/bin/quillon"),
+            (std::vector<std::string>{"/usr/bin/quillon-panel",
+                                      "/usr/bin/../libexec/quillon/quillon-panel"}));
+}
+
 TEST(VersionTextTest, NamesTheProgramAndItsVersion) {
   EXPECT_EQ(VersionText(), "quillon 1.0.0.1");
 }
@@ -136,6 +273,25 @@ TEST(QuillonProgramTest, VersionHelpAndBadArguments) {
   const RunResult bad = RunQuillon("--bogus");
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.out.find("unknown argument: --bogus"), std::string::npos);
+  const RunResult badPort = RunQuillon("--headless --listen 70000");
+  EXPECT_EQ(badPort.status, 2);
+  EXPECT_NE(badPort.out.find("--listen needs [HOST:]PORT"), std::string::npos) << badPort.out;
+}
+
+TEST(QuillonProgramTest, ATakenPortIsSaidAndEndsTheService) {
+  const int holder = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(listen(holder, 1), 0);
+  ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string taken = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  const RunResult run = RunQuillon("--headless --simulate --listen " + taken);
+  close(holder);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("cannot listen on " + taken), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+#include "app/headless_app.h"
+
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <memory>
+
+#include "app/headless_host.h"
+#include "app/log_line.h"
+#include "app/remote_service.h"
+#include "app/signal_watch.h"
+#include "link/posix_serial_port.h"
+#include "sim/positioner.h"
+
+namespace quillon {
+
+namespace {
+
+constexpr char kCom1[] = "COM1";
+
+void LogClients(int count) {
+  LogLine(std::to_string(count) + (count == 1 ? " client connected" : " clients connected"));
+}
+
+}  // namespace
+
+int RunHeadless(char* program, const CommandLine& line) {
+  int qtArgc = 1;
+  char* qtArgv[] = {program, nullptr};
+  QCoreApplication app(qtArgc, qtArgv);
+  // A closed terminal must not end a service that may be driving an axis.
+  ::signal(SIGHUP, SIG_IGN);
+
+  PosixSerialPort port;
+  PosixSerialPort::DeviceMap devices = port.devices();
+  for (const auto& [name, device] : line.devices) {
+    devices[name] = device;
+  }
+  std::unique_ptr<qm4sim::Positioner> simulator;
+  if (line.simulate) {
+    simulator = std::make_unique<qm4sim::Positioner>();
+    std::string error;
+    if (!simulator->Start(&error)) {
+      LogLine("cannot start the simulated positioner: " + error);
+      return 1;
+    }
+    devices[kCom1] = simulator->DevicePath();
+  }
+  port.SetDevices(devices);
+
+  HeadlessHost host(port, port.DevicePath(kCom1));
+  RemoteService service(host, line);
+  std::string error;
+  if (!service.Listen(*line.listen, &error)) {
+    LogLine(error);
+    return 1;
+  }
+  service.server().onClientCountChanged = LogClients;
+  LogLine("serving the rotctld protocol on " + service.Served());
+
+  SignalWatch stopSignals;
+  stopSignals.onSignal = [&](int) {
+    host.Shutdown();
+    QCoreApplication::exit(0);
+  };
+  host.Start();
+  return app.exec();
+}
+
+}  // namespace quillon

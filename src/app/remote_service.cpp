@@ -1,0 +1,45 @@
+#include "app/remote_service.h"
+
+#include <QHostAddress>
+
+namespace quillon {
+
+namespace {
+
+remote::RemoteSettings SettingsFrom(const CommandLine& line) {
+  remote::RemoteSettings settings;
+  if (line.park) {
+    settings.park = remote::ParkPosition{line.park->pan, line.park->tilt};
+  }
+  settings.info = ServiceInfo();
+  return settings;
+}
+
+}  // namespace
+
+std::string ServiceInfo() {
+  return std::string("QM-4 pan/tilt positioner (quillon ") + QUILLON_VERSION + ")";
+}
+
+RemoteService::RemoteService(remote::PanelHands& hands, const CommandLine& line)
+    : remote_(hands, SettingsFrom(line)), server_(remote_) {}
+
+bool RemoteService::Listen(const ListenAddress& address, std::string* error) {
+  QString why;
+  const QString host = QString::fromStdString(address.host);
+  if (server_.Listen(QHostAddress(host), static_cast<quint16>(address.port), &why)) {
+    return true;
+  }
+  *error = "cannot listen on " + address.host + ":" + std::to_string(address.port) + ": " +
+           why.toStdString();
+  return false;
+}
+
+std::string RemoteService::Served() const {
+  const QHostAddress address = server_.Address();
+  const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+  const std::string host = address.toString().toStdString();
+  return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(server_.Port());
+}
+
+}  // namespace quillon

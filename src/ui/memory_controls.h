@@ -1,0 +1,45 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ui/data_exchange.h"
+#include "ui/dialog_template.h"
+
+namespace quillon {
+
+// A dialog's controls held in memory, with the radio groups of its template: what
+// the data exchange and a remote client's hands reach when no window is shown.
+// Texts start as the template's captions; no radio button is selected and no box
+// is marked, as in a freshly created dialog.
+class MemoryControls : public ExchangeControls {
+ public:
+  explicit MemoryControls(const DialogTemplate& dialog);
+
+  std::string GetText(int id) const override;
+  void SetText(int id, const std::string& text) override;
+  int GetRadioIndex(int firstId) const override;
+  void SetRadioIndex(int firstId, int index) override;
+  int GetCheck(int id) const override;
+  void SetCheck(int id, int state) override;
+  // There is no keyboard focus to move; the failing item is only reported.
+  void FocusAndSelect(int id) override { lastFocus_ = id; }
+
+  // A click on an automatic radio button: it is selected and the rest of its group
+  // cleared, also when it was selected already. False when `id` is no radio button.
+  bool ClickRadio(int id);
+
+  int lastFocus() const { return lastFocus_; }
+
+ private:
+  const std::vector<int>* GroupOf(int id) const;
+
+  std::map<int, std::string> texts_;
+  std::map<int, int> checks_;
+  std::vector<std::vector<int>> groups_;
+  std::map<int, int> selected_;  // first id of a group -> index of its selected button
+  int lastFocus_ = kNoId;
+};
+
+}  // namespace quillon

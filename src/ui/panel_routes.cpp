@@ -1,0 +1,88 @@
+#include "ui/panel_routes.h"
+
+#include <array>
+
+#include "ui/panel_exchange.h"
+
+namespace quillon {
+
+namespace {
+
+enum class Route { Stop, Jog, Feedback, GotoStop, GotoGo };
+
+struct AxisRoute {
+  int AxisControlIds::*control;
+  Route route;
+};
+
+constexpr std::array kAxisRoutes{
+    AxisRoute{&AxisControlIds::directionStop, Route::Stop},
+    AxisRoute{&AxisControlIds::directionCcw, Route::Jog},
+    AxisRoute{&AxisControlIds::directionCw, Route::Jog},
+    AxisRoute{&AxisControlIds::feedbackButton, Route::Feedback},
+    AxisRoute{&AxisControlIds::gotoStop, Route::GotoStop},
+    AxisRoute{&AxisControlIds::gotoGo, Route::GotoGo},
+};
+
+constexpr std::array<int, 2 * kAxisRoutes.size() + 2> MakeIds() {
+  std::array<int, 2 * kAxisRoutes.size() + 2> ids{};
+  std::size_t n = 0;
+  for (AxisId axis : kAxes) {
+    for (const AxisRoute& r : kAxisRoutes) {
+      ids[n++] = Traits(axis).controls.*r.control;
+    }
+  }
+  ids[n++] = panel_ids::kStopBothAxes;
+  ids[n++] = panel_ids::kOk;
+  return ids;
+}
+
+constexpr auto kRoutedIds = MakeIds();
+
+void Run(PanelCore& core, Route route, AxisId axis) {
+  switch (route) {
+    case Route::Stop:
+      core.SendStop(axis);
+      break;
+    case Route::Jog:
+      core.SendJog(axis);
+      break;
+    case Route::Feedback:
+      core.ReadPositionFeedback(axis);
+      break;
+    case Route::GotoStop:
+      core.StopGoto(axis);
+      break;
+    case Route::GotoGo:
+      core.StartGoto(axis);
+      break;
+  }
+}
+
+}  // namespace
+
+std::span<const int> RoutedClickIds() {
+  return kRoutedIds;
+}
+
+bool RouteClick(PanelCore& core, int controlId) {
+  if (controlId == panel_ids::kStopBothAxes) {
+    core.StopBothAxes();
+    return true;
+  }
+  if (controlId == panel_ids::kOk) {
+    core.OnOK();
+    return true;
+  }
+  for (AxisId axis : kAxes) {
+    for (const AxisRoute& r : kAxisRoutes) {
+      if (Traits(axis).controls.*r.control == controlId) {
+        Run(core, r.route, axis);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace quillon

@@ -1,0 +1,219 @@
+// The service's socket side against a scripted runner, with real TCP clients on the
+// test's own event loop: order, the client bound, line bound, slow and vanishing
+// clients, and commands held while the panel is inside an operation.
+#include "remote/rotctl_server.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QTcpSocket>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/core_application.h"
+#include "support/socket_client.h"
+
+namespace quillon::remote {
+namespace {
+
+using testing::Client;
+using testing::WaitFor;
+
+class FakeRunner : public CommandRunner {
+ public:
+  bool Ready() override { return ready; }
+  Reply Execute(const Command& command) override {
+    executed.emplace_back(command.spec->longName);
+    if (command.Is(Verb::GetPos)) {
+      return {Status::kOk, {Value("Azimuth", "1.00"), Value("Elevation", "2.00")}};
+    }
+    if (command.Is(Verb::GetInfo)) {
+      return {Status::kOk, {Value("Info", "fake")}};
+    }
+    if (command.Is(Verb::DumpState)) {
+      return DumpStateReply({0, 360, 0, 360});
+    }
+    return {};
+  }
+
+  bool ready = true;
+  std::vector<std::string> executed;
+};
+
+class RotctlServerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::EnsureCoreApplication(); }
+
+  void SetUp() override {
+    QString error;
+    ASSERT_TRUE(server.Listen(QHostAddress::LocalHost, 0, &error)) << error.toStdString();
+    server.onClientCountChanged = [this](int n) { counts.push_back(n); };
+  }
+
+  std::unique_ptr<Client> Connect() {
+    auto client = std::make_unique<Client>(server.Port());
+    const int before = server.ClientCount();
+    EXPECT_TRUE(WaitFor([&] {
+      return client->socket.state() == QAbstractSocket::ConnectedState &&
+             (server.ClientCount() > before || before >= RotctlServer::kMaxClients);
+    }));
+    return client;
+  }
+
+  bool WaitExecuted(std::size_t n) {
+    return WaitFor([&] { return runner.executed.size() >= n; });
+  }
+
+  FakeRunner runner;
+  RotctlServer server{runner};
+  std::vector<int> counts;
+};
+
+TEST_F(RotctlServerTest, AnswersPipelinedLinesInOrder) {
+  auto client = Connect();
+  client->Send("p\nS\n+_\n\n# comment\nx\n\\dump_state\n");
+  EXPECT_EQ(client->Receive(16),
+            "1.00\n2.00\nRPRT 0\nget_info:\nInfo: fake\nRPRT 0\nRPRT -4\n"
+            "1\n2\nmin_az=0.000000\nmax_az=360.000000\nmin_el=0.000000\nmax_el=360.000000\n"
+            "south_zero=0\nrot_type=AzEl\ndone\n");
+  EXPECT_EQ(runner.executed,
+            (std::vector<std::string>{"get_pos", "stop", "get_info", "dump_state"}));
+}
+
+TEST_F(RotctlServerTest, ALineSplitAcrossPacketsIsOneLine) {
+  auto client = Connect();
+  client->Send("\\get");
+  client->socket.flush();
+  ASSERT_TRUE(WaitFor([&] { return client->socket.bytesToWrite() == 0; }));
+  client->Send("_pos\r\n");
+  EXPECT_EQ(client->Receive(2), "1.00\n2.00\n");
+}
+
+TEST_F(RotctlServerTest, TheSeventeenthClientIsToldAndClosed) {
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < RotctlServer::kMaxClients; ++i) {
+    clients.push_back(Connect());
+  }
+  ASSERT_EQ(server.ClientCount(), RotctlServer::kMaxClients);
+  Client extra(server.Port());
+  EXPECT_TRUE(extra.WaitClosed());
+  EXPECT_EQ(extra.received.toStdString(), "RPRT -9\n");
+  EXPECT_EQ(server.ClientCount(), RotctlServer::kMaxClients);
+  clients.back()->Send("p\n");
+  EXPECT_EQ(clients.back()->Receive(2), "1.00\n2.00\n");
+  // Once one leaves, the next is served.
+  clients.front()->socket.disconnectFromHost();
+  ASSERT_TRUE(WaitFor([&] { return server.ClientCount() == RotctlServer::kMaxClients - 1; }));
+  auto next = Connect();
+  next->Send("S\n");
+  EXPECT_EQ(next->Receive(1), "RPRT 0\n");
+  EXPECT_EQ(counts.front(), 1);
+  EXPECT_EQ(*std::max_element(counts.begin(), counts.end()), RotctlServer::kMaxClients);
+}
+
+TEST_F(RotctlServerTest, ALineOver1024BytesIsRefusedAndItsClientClosed) {
+  auto client = Connect();
+  auto other = Connect();
+  client->Send("p\n" + QByteArray(1025, 'P'));
+  EXPECT_TRUE(client->WaitClosed());
+  EXPECT_EQ(client->received.toStdString(), "1.00\n2.00\nRPRT -8\n");
+  // 1024 bytes is still a line.
+  other->Send("P 30 " + QByteArray(1024 - 5 - 2, '0') + "20\n");
+  EXPECT_EQ(other->Receive(1), "RPRT 0\n");
+  EXPECT_EQ(other->socket.state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(RotctlServerTest, CommandsWaitWhileThePanelIsInsideAnOperation) {
+  auto client = Connect();
+  runner.ready = false;
+  client->Send("S\n");
+  // Long enough for the server to have run it, were it allowed to.
+  EXPECT_FALSE(WaitFor([&] { return !runner.executed.empty(); }, 100));
+  runner.ready = true;
+  EXPECT_EQ(client->Receive(1), "RPRT 0\n");
+}
+
+TEST_F(RotctlServerTest, WhatAClientSentBeforeItWentStillRuns) {
+  runner.ready = false;
+  {
+    auto client = Connect();
+    client->Send("P 30 20\nS\n");
+    client->socket.flush();
+    ASSERT_TRUE(WaitFor([&] { return client->socket.bytesToWrite() == 0; }));
+    client->socket.abort();
+  }
+  ASSERT_TRUE(WaitFor([&] { return !counts.empty() && counts.back() == 0; }));
+  runner.ready = true;
+  ASSERT_TRUE(WaitExecuted(2));
+  EXPECT_EQ(runner.executed, (std::vector<std::string>{"set_pos", "stop"}));
+}
+
+TEST_F(RotctlServerTest, QuitAnswersWhatCameBeforeThenCloses) {
+  auto client = Connect();
+  client->Send("p\nq\nS\n");
+  EXPECT_TRUE(client->WaitClosed());
+  EXPECT_EQ(client->received.toStdString(), "1.00\n2.00\n");
+  EXPECT_EQ(runner.executed, std::vector<std::string>{"get_pos"});
+}
+
+// A raw socket that sends and never reads, with a small receive window.
+class Flooder {
+ public:
+  explicit Flooder(quint16 port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 4096;
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~Flooder() { ::close(fd_); }
+
+  bool connected() const { return connected_; }
+
+  // Sends what the kernel takes now; false once the server has closed the line.
+  bool Push(const std::string& text) {
+    const ssize_t n = ::send(fd_, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    return !(n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+TEST_F(RotctlServerTest, AClientThatReadsNothingIsClosedAndDelaysNoOne) {
+  Flooder flooder(server.Port());
+  ASSERT_TRUE(flooder.connected());
+  auto polite = Connect();
+  std::string burst;
+  for (int i = 0; i < 64; ++i) {
+    burst += "+\\dump_state\n";
+  }
+  // Each round the flooder pushes what its socket takes, and the polite client's
+  // poll must be answered all the same.
+  int polls = 0;
+  bool closed = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!closed && std::chrono::steady_clock::now() < deadline) {
+    closed = !flooder.Push(burst);
+    polite->Send("p\n");
+    ++polls;
+    polite->Receive(2 * polls);
+    ASSERT_EQ(polite->received.count('\n'), 2 * polls);
+  }
+  EXPECT_TRUE(closed) << "a client that never reads must be closed";
+  EXPECT_EQ(server.ClientCount(), 1);
+}
+
+}  // namespace
+}  // namespace quillon::remote
