@@ -147,7 +147,7 @@ TEST_F(PanelLineTest, UnplugAndReplug_OneBoxTheCaptionSaysSoAndTheLimitsAreAsked
   ASSERT_TRUE(WaitUntil([this] { return Caption() == LostCaption(); }, 3s));
   Click(kPan.feedbackButton);  // only beeps now
   Click(kPan.directionCw);
-  QTest::qWait(3000);  // the outage lasts; nothing more is said about it
+  QTest::qWait(5000);  // a 5 s outage: nothing more is said about it
   EXPECT_EQ(responder.messages, Texts{kReadFailed});
 
   Plug();
