@@ -7,6 +7,7 @@
 
 #include "app/headless_host.h"
 #include "app/log_line.h"
+#include "app/port_devices.h"
 #include "app/remote_service.h"
 #include "app/signal_watch.h"
 #include "link/posix_serial_port.h"
@@ -32,25 +33,15 @@ int RunHeadless(char* program, const CommandLine& line) {
   ::signal(SIGHUP, SIG_IGN);
 
   PosixSerialPort port;
-  PosixSerialPort::DeviceMap devices = port.devices();
-  for (const auto& [name, device] : line.devices) {
-    devices[name] = device;
-  }
   std::unique_ptr<qm4sim::Positioner> simulator;
-  if (line.simulate) {
-    simulator = std::make_unique<qm4sim::Positioner>();
-    std::string error;
-    if (!simulator->Start(&error)) {
-      LogLine("cannot start the simulated positioner: " + error);
-      return 1;
-    }
-    devices[kCom1] = simulator->DevicePath();
+  std::string error;
+  if (!MapPortDevices(line, port, simulator, &error)) {
+    LogLine(error);
+    return 1;
   }
-  port.SetDevices(devices);
 
   HeadlessHost host(port, port.DevicePath(kCom1));
   RemoteService service(host, line);
-  std::string error;
   if (!service.Listen(*line.listen, &error)) {
     LogLine(error);
     return 1;

@@ -23,16 +23,15 @@ HeadlessHost::HeadlessHost(SerialPort& port, std::string devicePath)
     : port_(port),
       devicePath_(std::move(devicePath)),
       controls_(PanelDialogTemplate()),
-      core_(port, *this) {
-  QObject::connect(&tick_, &QTimer::timeout, &tick_,
-                   [this] { core_.OnTick(static_cast<unsigned>(timerId_)); });
+      core_(port, *this),
+      tick_([this](unsigned id) { core_.OnTick(id); }) {
   reopen_.setSingleShot(true);
   QObject::connect(&reopen_, &QTimer::timeout, &reopen_, [this] { TryOpen(); });
   QObject::connect(&watch_, &QTimer::timeout, &watch_, [this] { core_.WatchLine(); });
 }
 
 HeadlessHost::~HeadlessHost() {
-  tick_.stop();
+  tick_.timer().stop();
   reopen_.stop();
   watch_.stop();
 }
@@ -98,7 +97,7 @@ void HeadlessHost::Shutdown() {
   if (opened_) {
     core_.StopIfMoving();
   }
-  tick_.stop();
+  tick_.timer().stop();
   core_.OnDestroy();
   port_.Close();
 }
@@ -128,15 +127,11 @@ void HeadlessHost::ShowMessage(const std::string& text) {
 }
 
 int HeadlessHost::SetTimer(int id, int periodMs) {
-  timerId_ = id;
-  tick_.start(periodMs);  // restarts the period when already running
-  return id;
+  return tick_.Set(id, periodMs);
 }
 
 void HeadlessHost::KillTimer(int id) {
-  if (id == timerId_) {
-    tick_.stop();
-  }
+  tick_.Kill(id);
 }
 
 int HeadlessHost::GetScrollPos(AxisId axis) {

@@ -10,6 +10,7 @@
 #include "link/serial_port.h"
 #include "remote/panel_remote.h"
 #include "ui/memory_controls.h"
+#include "ui/panel_timer.h"
 
 namespace quillon {
 
@@ -60,10 +61,9 @@ class HeadlessHost : public PanelHost, public remote::PanelHands {
   std::string devicePath_;
   MemoryControls controls_;
   PanelCore core_;
-  QTimer tick_;
+  PanelTimer tick_;
   QTimer reopen_;
   QTimer watch_;
-  int timerId_ = 0;
   std::array<int, 2> scroll_{};
   bool opened_ = false;
   bool shutDown_ = false;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/port_devices.h"
 #include "app/remote_service.h"
 #include "app/test_driver.h"
 #include "app/window_hands.h"
@@ -27,14 +28,11 @@ CPanelApp::~CPanelApp() = default;
 
 int CPanelApp::InitInstance(const CommandLine& line) {
   PosixSerialPort port;
-  PosixSerialPort::DeviceMap devices = port.devices();
-  for (const auto& [name, device] : line.devices) {
-    devices[name] = device;
-  }
-  if (line.simulate && !StartSimulator(devices)) {
+  std::string error;
+  if (!MapPortDevices(line, port, simulator_, &error)) {
+    std::fprintf(stderr, "quillon: %s\n", error.c_str());
     return 1;
   }
-  port.SetDevices(devices);
   CPanelDlg panel(port);
   panel.SetSimulated(line.simulate);  // no one may mistake it for the positioner
   WindowHands hands(panel);
@@ -43,7 +41,6 @@ int CPanelApp::InitInstance(const CommandLine& line) {
     // Bound before the window opens, so a taken port is said at once; clients wait in
     // the backlog until the panel is up.
     service = std::make_unique<RemoteService>(hands, line);
-    std::string error;
     if (!service->Listen(*line.listen, &error)) {
       std::fprintf(stderr, "quillon: %s\n", error.c_str());
       return 1;
@@ -61,18 +58,6 @@ int CPanelApp::InitInstance(const CommandLine& line) {
   }
   panel.exec();
   return 0;
-}
-
-bool CPanelApp::StartSimulator(std::map<std::string, std::string>& devices) {
-  simulator_ = std::make_unique<qm4sim::Positioner>();
-  std::string error;
-  if (!simulator_->Start(&error)) {
-    std::fprintf(stderr, "quillon: cannot start the simulated positioner: %s\n", error.c_str());
-    return false;
-  }
-  devices["COM1"] = simulator_->DevicePath();
-  devices["COM2"] = simulator_->DevicePath();
-  return true;
 }
 
 }  // namespace quillon

@@ -24,8 +24,6 @@ class CPanelApp : public QApplication {
   int InitInstance(const CommandLine& line);
 
  private:
-  bool StartSimulator(std::map<std::string, std::string>& devices);
-
   std::unique_ptr<qm4sim::Positioner> simulator_;
   std::unique_ptr<TestDriver> driver_;
 };

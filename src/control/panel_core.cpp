@@ -121,9 +121,7 @@ void PanelCore::OnLineLost() {
   for (AxisId axis : kAxes) {
     AxisState& a = state_.Axis(axis);
     DisarmTimerUse(state_, host_, a.feedbackTimerSlot, Traits(axis).stoppedFeedbackSlot);
-    if (a.gotoTimerSlot > 0) {
-      DisarmTimerUse(state_, host_, a.gotoTimerSlot, kGotoStoppedSlot);
-    }
+    EndGoto(state_, host_, a);
     if (a.gotoMode == 1) {
       a.gotoMode = 0;
     }

@@ -44,15 +44,13 @@ int SignedSpeed(const AxisState& a) {
   return a.direction == 2 ? a.speedStep : 0;
 }
 
-// A stop ends the axis's go-to as well: a go-to left armed behind a stop would
-// drive the axis again later without the operator asking.
+}  // namespace
+
 void EndGoto(PanelState& state, PanelHost& host, AxisState& a) {
   if (a.gotoTimerSlot > 0) {
     DisarmTimerUse(state, host, a.gotoTimerSlot, kGotoStoppedSlot);
   }
 }
-
-}  // namespace
 
 void SendStop(PanelState& state, PanelHost& host, AxisId axis) {
   AxisState& a = state.Axis(axis);
@@ -77,11 +75,14 @@ void SendStop(PanelState& state, PanelHost& host, AxisId axis) {
     SendCharacter(state, kCmdStop);
     SendField(state, a.braking);
   }
-  if (NodeInRange(a.node) && !state.link.lineLost) {
-    a.motionSent = false;
-  }
-  if (state.observer != nullptr && !state.link.lineLost) {
-    state.observer->OnStopSent(axis);
+  if (!state.link.lineLost) {
+    // Sent without its address, the stop reached no controller.
+    if (NodeInRange(a.node)) {
+      a.motionSent = false;
+    }
+    if (state.observer != nullptr) {
+      state.observer->OnStopSent(axis);
+    }
   }
   host.UpdateData(false);
   if (state.feedbackEnabled == 1 && state.link.linkOk == 1) {
@@ -93,14 +94,15 @@ void SendJog(PanelState& state, PanelHost& host, AxisId axis) {
   AxisState& a = state.Axis(axis);
   host.UpdateData(true);
   state.lastCommandText.clear();
-  // Nothing to poll on a line that is not there.
-  if (state.link.linkOk == 1 && !state.link.lineLost) {
+  // A failed link or a lost line carries no jog: nothing to poll, nothing moving.
+  const bool lineCarries = state.link.linkOk == 1 && !state.link.lineLost;
+  if (lineCarries) {
     ArmTimerUse(host, a.feedbackTimerSlot);
   }
   if (!NodeInRange(a.node)) {
     return;
   }
-  if (state.link.linkOk == 1 && !state.link.lineLost) {
+  if (lineCarries) {
     a.motionSent = true;  // even a frame cut short by a lost echo may have been obeyed
     if (state.observer != nullptr) {
       state.observer->OnJogSent(axis, SignedSpeed(a));

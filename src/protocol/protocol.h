@@ -34,4 +34,8 @@ inline constexpr int kTimerPeriodMs = 100;
 void ArmTimerUse(PanelHost& host, int& slot);
 void DisarmTimerUse(PanelState& state, PanelHost& host, int& slot, int sentinel);
 
+// Ends the axis's go-to if one is armed: every stop does, so that no go-to left armed
+// behind it drives the axis again later without the operator asking.
+void EndGoto(PanelState& state, PanelHost& host, AxisState& a);
+
 }  // namespace quillon

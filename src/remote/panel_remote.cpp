@@ -144,8 +144,7 @@ Reply PanelRemote::Stop() {
   if (!hands_.LineReady()) {
     return {Status::kIo, {}};
   }
-  hands_.Click(panel_ids::kStopBothAxes);
-  EndGotos();
+  hands_.Click(panel_ids::kStopBothAxes);  // which ends any go-to, so no jog resumes it
   return {};
 }
 

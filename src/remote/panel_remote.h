@@ -55,8 +55,8 @@ inline constexpr std::chrono::milliseconds kFreshReading{100};
 //   get_pos   the last readings when both are fresh, else Pan Fdbk and Tilt Fdbk
 //   set_pos   both go-to targets typed (whole degrees), then GO for pan and tilt
 //   park      set_pos to the park position
-//   stop      STOP BOTH AXIS, then Position Control STOP on any go-to still armed,
-//             so that no later jog resumes it
+//   stop      STOP BOTH AXIS, which ends any go-to as every stop does, so that no
+//             later jog resumes it
 //   move      the speed bar's thumb dragged to the speed's share of the top step,
 //             then the direction's jog radio: left/right pan CCW/CW, up/down tilt CW/CCW
 class PanelRemote : public CommandRunner {

@@ -89,31 +89,37 @@ RotctlServer::Client* RotctlServer::Find(std::uint64_t id) {
   return it == clients_.end() ? nullptr : &it->second;
 }
 
+bool RotctlServer::TakeLine(std::uint64_t id, Client& client) {
+  const qsizetype end = client.input.indexOf('\n');
+  if (end < 0) {
+    return false;
+  }
+  Command command = ParseLine(View(client.input, end));
+  client.input.remove(0, end + 1);
+  if (!command.blank) {
+    const bool quit = command.Is(Verb::Quit);
+    Enqueue(id, client, std::move(command), quit);
+  }
+  return true;
+}
+
 void RotctlServer::Drain(std::uint64_t id) {
   Client* c = Find(id);
   while (c != nullptr && !c->closing && c->queued < kMaxQueuedPerClient) {
-    const qsizetype end = c->input.indexOf('\n');
-    if (end < 0) {
-      if (c->input.size() > static_cast<qsizetype>(kMaxLineBytes)) {
-        Enqueue(id, *c, ParseLine(View(c->input, c->input.size())), true);
-        return;
-      }
-      // Never more than one over-long line is held.
-      const QByteArray more =
-          c->socket->read(static_cast<qint64>(kMaxLineBytes) + 1 - c->input.size());
-      if (more.isEmpty()) {
-        return;
-      }
-      c->input.append(more);
+    if (TakeLine(id, *c)) {
       continue;
     }
-    Command command = ParseLine(View(c->input, end));
-    c->input.remove(0, end + 1);
-    if (command.blank) {
-      continue;
+    if (c->input.size() > static_cast<qsizetype>(kMaxLineBytes)) {
+      Enqueue(id, *c, ParseLine(View(c->input, c->input.size())), true);
+      return;
     }
-    const bool quit = command.Is(Verb::Quit);
-    Enqueue(id, *c, std::move(command), quit);
+    // Never more than one over-long line is held.
+    const QByteArray more =
+        c->socket->read(static_cast<qint64>(kMaxLineBytes) + 1 - c->input.size());
+    if (more.isEmpty()) {
+      return;
+    }
+    c->input.append(more);
   }
 }
 
@@ -195,13 +201,7 @@ void RotctlServer::Forget(std::uint64_t id) {
   // What it sent before it went still runs: a stop must go out.
   if (!c->closing) {
     c->input.append(c->socket->readAll());
-    for (qsizetype end; (end = c->input.indexOf('\n')) >= 0 && !c->closing;) {
-      Command command = ParseLine(View(c->input, end));
-      c->input.remove(0, end + 1);
-      if (!command.blank) {
-        const bool quit = command.Is(Verb::Quit);
-        Enqueue(id, *c, std::move(command), quit);
-      }
+    while (!c->closing && TakeLine(id, *c)) {
     }
   }
   c->socket->deleteLater();

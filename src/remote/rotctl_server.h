@@ -65,6 +65,8 @@ class RotctlServer {
 
   void OnNewConnection();
   void Refuse(QTcpSocket* socket);
+  // Queues the client's next whole line; false when none is there yet.
+  bool TakeLine(std::uint64_t id, Client& client);
   void Drain(std::uint64_t id);
   void Enqueue(std::uint64_t id, Client& client, Command command, bool closeAfter);
   void ScheduleRun();

@@ -19,16 +19,16 @@ constexpr int kStartupScrollPos = 10;
 }  // namespace
 
 CPanelDlg::CPanelDlg(SerialPort& port, QWidget* parent)
-    : QDialog(parent), core_(port, *this), windowIcon_(WindowIconPixmap()) {
+    : QDialog(parent),
+      core_(port, *this),
+      timer_([this](unsigned id) { core_.OnTick(id); }),
+      windowIcon_(WindowIconPixmap()) {
   // A window of its own (with a taskbar button), minimisable, never maximised.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   built_ = BuildDialog(*this, PanelDialogTemplate());
   baseCaption_ = windowTitle();
-  timer_.setSingleShot(false);
-  connect(&timer_, &QTimer::timeout, this,
-          [this] { core_.OnTick(static_cast<unsigned>(timerId_)); });
   connect(&lineWatch_, &QTimer::timeout, this, [this] { core_.WatchLine(); });
   RouteControls();
   InstallMenuKeys();

@@ -16,6 +16,7 @@
 #include "link/serial_port.h"
 #include "ui/data_exchange.h"
 #include "ui/dialog_builder.h"
+#include "ui/panel_timer.h"
 
 namespace quillon {
 
@@ -77,7 +78,7 @@ class CPanelDlg : public QDialog, public PanelHost {
   QWidget* Control(int id) const { return built_.Control(id); }
   SpeedScrollBar* ScrollBar(AxisId axis) const;
   QMenu& SystemMenu() { return systemMenu_; }
-  QTimer& Timer() { return timer_; }
+  QTimer& Timer() { return timer_.timer(); }
   QTimer& LineWatch() { return lineWatch_; }
   // The message boxes on screen, oldest first.
   std::vector<QMessageBox*> OpenBoxes() const;
@@ -102,9 +103,8 @@ class CPanelDlg : public QDialog, public PanelHost {
 
   BuiltDialog built_;
   PanelCore core_;
-  QTimer timer_;
+  PanelTimer timer_;
   QTimer lineWatch_;
-  int timerId_ = 0;
   bool exchanging_ = false;
   bool running_ = false;
   bool closing_ = false;

@@ -58,15 +58,11 @@ void CPanelDlg::Beep() {
 }
 
 int CPanelDlg::SetTimer(int id, int periodMs) {
-  timerId_ = id;
-  timer_.start(periodMs);  // restarts the period when already running
-  return id;
+  return timer_.Set(id, periodMs);
 }
 
 void CPanelDlg::KillTimer(int id) {
-  if (id == timerId_) {
-    timer_.stop();
-  }
+  timer_.Kill(id);
 }
 
 int CPanelDlg::GetScrollPos(AxisId axis) {
