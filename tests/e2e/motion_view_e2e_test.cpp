@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "e2e/driver_client.h"
 
 namespace quillon {
 namespace {
@@ -38,21 +39,9 @@ class MotionViewE2eTest : public ::testing::Test {
       panel_->Signal(SIGKILL);
   }
 
-  std::string Ask(const std::string& command) {
-    panel_->WriteLine(command);
-    return panel_->ReadLine(30s).value_or("(no answer)");
-  }
-
+  std::string Ask(const std::string& command) { return testing::AskDriver(*panel_, command); }
   bool WaitFor(const std::string& command, const std::string& expected) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    std::string last;
-    while (std::chrono::steady_clock::now() < deadline) {
-      last = Ask(command);
-      if (last == "ok " + expected)
-        return true;
-    }
-    ADD_FAILURE() << command << " answered \"" << last << "\", expected \"ok " << expected << '"';
-    return false;
+    return testing::WaitForDriver(*panel_, command, expected);
   }
 
   std::unique_ptr<ChildProcess> panel_;

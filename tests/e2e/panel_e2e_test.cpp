@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "e2e/driver_client.h"
 #include "support/degrees_text.h"
 #include "support/panel_messages.h"
 
@@ -49,23 +50,10 @@ class PanelE2eTest : public ::testing::Test {
       sim_->Signal(SIGTERM);
   }
 
-  std::string Ask(const std::string& command) {
-    panel_->WriteLine(command);
-    return panel_->ReadLine(30s).value_or("(no answer)");
-  }
-
-  // Asks until the answer is `expected`; the panel may be busy on the line meanwhile.
+  std::string Ask(const std::string& command) { return testing::AskDriver(*panel_, command); }
   bool WaitFor(const std::string& command, const std::string& expected,
                std::chrono::seconds timeout = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::string last;
-    while (std::chrono::steady_clock::now() < deadline) {
-      last = Ask(command);
-      if (last == "ok " + expected)
-        return true;
-    }
-    ADD_FAILURE() << command << " answered \"" << last << "\", expected \"ok " << expected << '"';
-    return false;
+    return testing::WaitForDriver(*panel_, command, expected, timeout);
   }
 
   // Asks until the answer differs from `before` (a display that follows the axis).

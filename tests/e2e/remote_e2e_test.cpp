@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "e2e/driver_client.h"
 
 namespace quillon {
 namespace {
@@ -479,17 +480,9 @@ class WindowRemoteE2eTest : public RemoteE2eTest {
     ASSERT_TRUE(WaitFor("window", "dialog Velkor RS-485 QM-4 GUI - 0 clients"));
   }
 
-  std::string Ask(const std::string& command) {
-    service_->WriteLine(command);
-    return service_->ReadLine(30s).value_or("(no answer)");
-  }
-
+  std::string Ask(const std::string& command) { return testing::AskDriver(*service_, command); }
   bool WaitFor(const std::string& command, const std::string& expected) {
-    std::string last;
-    const bool seen = WaitUntil([&] { return (last = Ask(command)) == "ok " + expected; }, 20s);
-    EXPECT_TRUE(seen) << command << " answered \"" << last << "\", expected \"ok " << expected
-                      << '"';
-    return seen;
+    return testing::WaitForDriver(*service_, command, expected);
   }
 };
 
