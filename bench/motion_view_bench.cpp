@@ -20,6 +20,7 @@
 
 #include "e2e/child_process.h"
 #include "link/posix_serial_port.h"
+#include "panel/line_side.h"
 #include "ui/com_port_dlg.h"
 #include "ui/line_monitor.h"
 #include "ui/motion_view_dlg.h"
@@ -118,7 +119,8 @@ GotoRun RunGoto(Mode mode) {
   Simulator sim;
   PosixSerialPort port;
   port.SetDevices({{"COM1", sim.Device()}});
-  CPanelDlg panel(port);
+  LinePanel line(port);
+  CPanelDlg panel(line);
   {
     PortDialogAnswer answer;  // gone before the measurement, so it costs nothing there
     panel.OnInitDialog();
@@ -133,11 +135,15 @@ GotoRun RunGoto(Mode mode) {
 
   GotoRun run;
   Clock::time_point lastTick{};
-  QObject::connect(&panel.Timer(), &QTimer::timeout, [&] {
-    const Clock::time_point now = Clock::now();
-    if (lastTick != Clock::time_point{})
-      run.periodsMs.push_back(std::chrono::duration<double, std::milli>(now - lastTick).count());
-    lastTick = now;
+  std::vector<double> periods;  // touched on the line thread only, until the go-to ends
+  QMetaObject::Connection timing;
+  line.Call([&](LineSide& side) {
+    timing = QObject::connect(&side.TickTimer(), &QTimer::timeout, &side.TickTimer(), [&] {
+      const Clock::time_point now = Clock::now();
+      if (lastTick != Clock::time_point{})
+        periods.push_back(std::chrono::duration<double, std::milli>(now - lastTick).count());
+      lastTick = now;
+    });
   });
   SetText(panel, kPanTraits.controls.gotoTarget, "330");
   SetText(panel, kTiltTraits.controls.gotoTarget, "180");
@@ -146,13 +152,26 @@ GotoRun RunGoto(Mode mode) {
   const double threadCpuStart = ThreadCpuSeconds();
   dynamic_cast<QAbstractButton*>(panel.Control(kPanTraits.controls.gotoGo))->click();
   dynamic_cast<QAbstractButton*>(panel.Control(kTiltTraits.controls.gotoGo))->click();
-  const PanelState& s = panel.core().state();
-  WaitFor([&] { return s.pan.gotoMode == 0 && s.tilt.gotoMode == 0; }, sim);
+  bool ended = false;
+  WaitFor(
+      [&] {
+        line.Call([&](LineSide& side) {
+          const PanelState& s = side.core().state();
+          ended = s.pan.gotoMode == 0 && s.tilt.gotoMode == 0;
+        });
+        return ended;
+      },
+      sim);
   run.cpuSeconds = ProcessCpuSeconds() - cpuStart;
   run.threadCpuSeconds = ThreadCpuSeconds() - threadCpuStart;
   run.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (panel.MotionView() != nullptr)
     run.repaints = panel.MotionView()->Repaints();
+  line.Call([&](LineSide& side) {
+    QObject::disconnect(timing);
+    run.periodsMs = periods;
+    (void)side;
+  });
   return run;
 }
 

@@ -40,8 +40,9 @@ int RunHeadless(char* program, const CommandLine& line) {
     return 1;
   }
 
-  HeadlessHost host(port, port.DevicePath(kCom1));
-  RemoteService service(host, line);
+  LinePanel panel(port);
+  HeadlessHost host(panel, port.DevicePath(kCom1));
+  RemoteService service(panel, line);
   if (!service.Listen(*line.listen, &error)) {
     LogLine(error);
     return 1;
@@ -50,10 +51,7 @@ int RunHeadless(char* program, const CommandLine& line) {
   LogLine("serving the rotctld protocol on " + service.Served());
 
   SignalWatch stopSignals;
-  stopSignals.onSignal = [&](int) {
-    host.Shutdown();
-    QCoreApplication::exit(0);
-  };
+  stopSignals.onSignal = [&](int) { host.Shutdown([] { QCoreApplication::exit(0); }); };
   host.Start();
   return app.exec();
 }

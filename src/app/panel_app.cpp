@@ -5,8 +5,8 @@
 #include "app/port_devices.h"
 #include "app/remote_service.h"
 #include "app/test_driver.h"
-#include "app/window_hands.h"
 #include "link/posix_serial_port.h"
+#include "panel/line_panel.h"
 #include "sim/positioner.h"
 #include "ui/artwork.h"
 #include "ui/panel_dlg.h"
@@ -33,14 +33,14 @@ int CPanelApp::InitInstance(const CommandLine& line) {
     std::fprintf(stderr, "quillon: %s\n", error.c_str());
     return 1;
   }
-  CPanelDlg panel(port);
+  LinePanel linePanel(port);
+  CPanelDlg panel(linePanel);
   panel.SetSimulated(line.simulate);  // no one may mistake it for the positioner
-  WindowHands hands(panel);
   std::unique_ptr<RemoteService> service;
   if (line.listen) {
     // Bound before the window opens, so a taken port is said at once; clients wait in
     // the backlog until the panel is up.
-    service = std::make_unique<RemoteService>(hands, line);
+    service = std::make_unique<RemoteService>(linePanel, line);
     if (!service->Listen(*line.listen, &error)) {
       std::fprintf(stderr, "quillon: %s\n", error.c_str());
       return 1;
@@ -57,6 +57,7 @@ int CPanelApp::InitInstance(const CommandLine& line) {
     service->server().ResumeAccepting();
   }
   panel.exec();
+  service.reset();  // its clients' last commands go to the panel before the panel goes
   return 0;
 }
 

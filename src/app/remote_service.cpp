@@ -21,8 +21,8 @@ std::string ServiceInfo() {
   return std::string("QM-4 pan/tilt positioner (quillon ") + QUILLON_VERSION + ")";
 }
 
-RemoteService::RemoteService(remote::PanelHands& hands, const CommandLine& line)
-    : remote_(hands, SettingsFrom(line)), server_(remote_) {}
+RemoteService::RemoteService(LinePanel& panel, const CommandLine& line)
+    : runner_(panel, &context_, SettingsFrom(line)), server_(runner_) {}
 
 bool RemoteService::Listen(const ListenAddress& address, std::string* error) {
   QString why;

@@ -1,19 +1,22 @@
 #pragma once
 
+#include <QObject>
 #include <memory>
 #include <string>
 
 #include "app/command_line.h"
-#include "remote/panel_remote.h"
+#include "panel/line_panel.h"
+#include "remote/line_runner.h"
 #include "remote/rotctl_server.h"
 
 namespace quillon {
 
-// The network service for one panel, whichever hands it drives: the protocol's
-// meaning (PanelRemote) on the server, listening where the command line says.
+// The network service for one panel, window or headless: the server in the caller's
+// thread, its commands run as jobs of the panel on the line thread, listening where
+// the command line says.
 class RemoteService {
  public:
-  RemoteService(remote::PanelHands& hands, const CommandLine& line);
+  RemoteService(LinePanel& panel, const CommandLine& line);
 
   // False with a message in `error` when the address cannot be served.
   bool Listen(const ListenAddress& address, std::string* error);
@@ -23,7 +26,8 @@ class RemoteService {
   remote::RotctlServer& server() { return server_; }
 
  private:
-  remote::PanelRemote remote_;
+  QObject context_;  // where answers come back; outlives the runner and the server
+  remote::LineRunner runner_;
   remote::RotctlServer server_;
 };
 

@@ -18,11 +18,24 @@ namespace quillon {
 
 namespace {
 
+// The panel's message boxes are modeless; the newest one on screen is on top.
+QWidget* NewestBox() {
+  QWidget* newest = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (qobject_cast<QMessageBox*>(w) != nullptr && w->isVisible()) {
+      newest = w;
+    }
+  }
+  return newest;
+}
+
 QWidget* TopWindow() {
   if (QWidget* popup = QApplication::activePopupWidget())
     return popup;
   if (QWidget* modal = QApplication::activeModalWidget())
     return modal;
+  if (QWidget* box = NewestBox())
+    return box;
   return QApplication::activeWindow();
 }
 
@@ -197,7 +210,7 @@ void TestDriver::Act(const QString& verb, const QString& arg, const QString& res
     if (QWidget* top = TopWindow())
       top->close();
   } else if (verb == "answer") {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    if (auto* box = qobject_cast<QMessageBox*>(TopWindow())) {
       box->button(QMessageBox::Ok)->click();
     }
   }

@@ -23,7 +23,7 @@ PanelCore::PanelCore(SerialPort& port, PanelHost& host)
 }
 
 void PanelCore::LineGate::ShowMessage(const std::string& text) {
-  if (!state_.link.lineLost) {
+  if (!state_.link.lineLost && !state_.quietMessages) {
     if (state_.observer != nullptr) {
       state_.observer->OnMessage(text);
     }
@@ -35,6 +35,44 @@ void PanelCore::SetObserver(PanelObserver* observer) {
   state_.observer = observer;
   state_.link.SetLineObserver(observer);
   gotoSeen_ = {};  // a go-to already running is told at the next operation's end
+}
+
+bool PanelCore::RunOperation(const std::function<void()>& operation) {
+  try {
+    operation();
+    return true;
+  } catch (const Preempted&) {
+    // The failures of an abandoned exchange are not carried on: the stop that
+    // overtook it is tried afresh.
+    state_.link.linkOk = 1;
+    return false;
+  }
+}
+
+bool PanelCore::MayRead(AxisId axis) const {
+  const AxisState& a = state_.Axis(axis);
+  if (!state_.Silent(a.node)) {
+    return true;
+  }
+  if (state_.Axis(axis == AxisId::Pan ? AxisId::Tilt : AxisId::Pan).gotoTimerSlot > 0) {
+    return false;
+  }
+  const NodeVoice& voice = state_.voices[static_cast<std::size_t>(a.node)];
+  return std::chrono::steady_clock::now() - voice.lastTry >= kSilentRetry;
+}
+
+bool PanelCore::ReadBackingOff(AxisId axis) {
+  if (!MayRead(axis)) {
+    return false;
+  }
+  Operation op(*this);
+  struct Quiet {
+    PanelState& s;
+    bool outer;
+    ~Quiet() { s.quietMessages = outer; }
+  } quiet{state_, state_.quietMessages};
+  state_.quietMessages = quiet.outer || state_.Silent(state_.Axis(axis).node);
+  return quillon::ReadPositionFeedback(state_, host_, axis);
 }
 
 bool PanelCore::OpenPort(const std::string& portName, std::uint32_t baudRate, int echoEnabled) {

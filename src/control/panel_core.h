@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "control/panel_host.h"
@@ -27,6 +29,9 @@ enum ScrollCode : unsigned {
 // that came back is reopened, well within 2 s.
 inline constexpr int kLineWatchPeriodMs = 500;
 
+// How often a controller that fell silent is tried again by the reads that back off.
+inline constexpr std::chrono::seconds kSilentRetry{5};
+
 // The panel's operations on one object that owns PanelState and is not a widget.
 // Every entry point is one panel operation: a tick that arrives while another is
 // under way (inside a message box it raised) is skipped, so frames never interleave.
@@ -36,6 +41,10 @@ class PanelCore {
 
   PanelState& state() { return state_; }
   const PanelState& state() const { return state_; }
+
+  // Runs one operation from whoever drives the panel. A stop requested through the
+  // link's interrupt abandons it at its next wait on the line: false then.
+  bool RunOperation(const std::function<void()>& operation);
 
   // Start-up.
   bool OpenPort(const std::string& portName, std::uint32_t baudRate, int echoEnabled);
@@ -62,6 +71,14 @@ class PanelCore {
   bool LineLost() const { return state_.link.lineLost; }
   // The device the operator chose, as named when it was opened.
   std::string LineDevice() const { return port_.Device(); }
+
+  // Whether a read of `axis` that the operator did not ask for may go on the line now.
+  // Once its controller fell silent, such reads back off: one try every kSilentRetry,
+  // none while the other axis's go-to runs, so the other axis keeps the line.
+  bool MayRead(AxisId axis) const;
+  // Such a read (the periodic poll, a client's): false when it backed off or failed.
+  // A retry of a silent controller says nothing it has not said already.
+  bool ReadBackingOff(AxisId axis);
 
   // Either axis was last sent motion rather than a stop.
   bool AnyAxisMoving() const;

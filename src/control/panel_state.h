@@ -68,6 +68,16 @@ constexpr const AxisTraits& Traits(AxisId axis) {
 // Written into gotoTimerSlot when a go-to is stopped.
 inline constexpr int kGotoStoppedSlot = -1;
 
+// What the panel knows of one controller's voice: after an exchange with it fails it
+// is silent until it is heard again, and reads of it back off meanwhile.
+struct NodeVoice {
+  bool silent = false;
+  std::chrono::steady_clock::time_point lastTry{};  // when it last failed to answer
+};
+
+// Nodes 0..32 address a controller; the panel keeps a voice for each.
+inline constexpr int kMaxNode = 32;
+
 // The reply of the latest factory limits query, shared by both axes.
 struct LimitsReply {
   std::string replyText;
@@ -139,6 +149,18 @@ struct PanelState {
   int feedbackEnabled = 0;
   // Whoever watches the panel (the motion view); null when nobody does.
   PanelObserver* observer = nullptr;
+  std::array<NodeVoice, kMaxNode + 1> voices{};
+  // The exchanges under way only retry a controller known to be silent: what they
+  // would say was said when it fell silent.
+  bool quietMessages = false;
+
+  // Null for a node that addresses no controller.
+  NodeVoice* Voice(int node) {
+    return node >= 0 && node <= kMaxNode ? &voices[static_cast<std::size_t>(node)] : nullptr;
+  }
+  bool Silent(int node) const {
+    return node >= 0 && node <= kMaxNode && voices[static_cast<std::size_t>(node)].silent;
+  }
 
   AxisState& Axis(AxisId id) { return id == AxisId::Pan ? pan : tilt; }
   const AxisState& Axis(AxisId id) const { return id == AxisId::Pan ? pan : tilt; }

@@ -40,7 +40,7 @@ void PanelCore::OnTick(unsigned id) {
       continue;
     }
     if (state_.link.linkOk != 0) {
-      if (!quillon::ReadPositionFeedback(state_, host_, axis) && gotoRunning) {
+      if (!ReadBackingOff(axis) && gotoRunning) {
         StopGotoBlind(axis);  // never step on a stale position
       }
     } else {

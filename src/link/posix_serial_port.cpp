@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -46,30 +47,49 @@ bool DeviceVanished(int error) {
   return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE || error == EBADF;
 }
 
-enum class Wait { kReady, kTimedOut, kHungUp };
+enum class Wait { kReady, kTimedOut, kHungUp, kInterrupted };
+
+// How a wait meets a stop requested meanwhile: a read gives a byte that is already
+// due the interrupt's grace, anything else gives up at once.
+enum class OnStop { kGrace, kGiveUp };
 
 // Waits for `events` until `deadline`, retrying on EINTR and on early wake-ups, so
-// neither a signal nor a clock jump changes how long it waits.
-Wait WaitFor(int fd, short events, SteadyClock::time_point deadline) {
+// neither a signal nor a clock jump changes how long it waits. A requested stop ends
+// the wait as `onStop` says.
+Wait WaitFor(int fd, short events, SteadyClock::time_point deadline,
+             const LineInterrupt* interrupt = nullptr, OnStop onStop = OnStop::kGiveUp) {
   for (;;) {
-    pollfd pfd{fd, events, 0};
-    const int ready = poll(&pfd, 1, MillisecondsLeft(deadline));
+    const bool stopping = interrupt != nullptr && interrupt->Requested();
+    SteadyClock::time_point until = deadline;
+    if (stopping) {
+      if (onStop == OnStop::kGiveUp) {
+        return Wait::kInterrupted;
+      }
+      until = std::min(deadline, interrupt->GraceEnd());
+    }
+    // The interrupt is watched only until it is requested; then its grace is a deadline.
+    std::array<pollfd, 2> pfd{pollfd{fd, events, 0},
+                              pollfd{interrupt != nullptr ? interrupt->fd() : -1, POLLIN, 0}};
+    const nfds_t count = interrupt != nullptr && !stopping ? 2 : 1;
+    const int ready = poll(pfd.data(), count, MillisecondsLeft(until));
     if (ready < 0 && errno == EINTR) {
       continue;
     }
     if (ready < 0) {
       return Wait::kHungUp;
     }
-    if (ready == 0) {
-      if (SteadyClock::now() < deadline) {
-        continue;
-      }
-      return Wait::kTimedOut;
+    if (ready > 0 && pfd[0].revents != 0) {
+      // POLLHUP, POLLERR or POLLNVAL without what we wait for: the device is gone.
+      return (pfd[0].revents & events) != 0 ? Wait::kReady : Wait::kHungUp;
     }
-    if ((pfd.revents & events) != 0) {
-      return Wait::kReady;
+    if (ready > 0) {
+      interrupt->DropStaleWakeUp();
+      continue;  // a stop was asked for: its grace is taken on the next turn
     }
-    return Wait::kHungUp;  // POLLHUP, POLLERR or POLLNVAL without what we wait for
+    if (SteadyClock::now() < until) {
+      continue;
+    }
+    return until < deadline ? Wait::kInterrupted : Wait::kTimedOut;
   }
 }
 
@@ -289,17 +309,19 @@ void PosixSerialPort::PurgeOutput() {
   }
 }
 
-void PosixSerialPort::DiscardArriving(std::size_t count, std::chrono::milliseconds within) {
+std::size_t PosixSerialPort::DiscardArriving(std::size_t count, std::chrono::milliseconds within) {
   const auto deadline = SteadyClock::now() + within;
   std::uint8_t byte = 0;
-  while (fd_ >= 0 && count > 0 && WaitFor(fd_, POLLIN, deadline) == Wait::kReady) {
+  std::size_t dropped = 0;
+  while (fd_ >= 0 && dropped < count && WaitFor(fd_, POLLIN, deadline) == Wait::kReady) {
     const ssize_t n = read(fd_, &byte, 1);
     if (n == 1) {
-      --count;
+      ++dropped;
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-      return;  // a failing device is the next exchange's to meet
+      break;  // a failing device is the next exchange's to meet
     }
   }
+  return dropped;
 }
 
 std::size_t PosixSerialPort::PendingInput() const {
@@ -327,10 +349,11 @@ bool PosixSerialPort::WriteByte(std::uint8_t byte) {
     }
     if (n < 0 && errno == EAGAIN) {
       // The output queue is full (a stalled adapter, a peer that stopped reading).
-      switch (WaitFor(fd_, POLLOUT, deadline)) {
+      switch (WaitFor(fd_, POLLOUT, deadline, interrupt_, OnStop::kGiveUp)) {
         case Wait::kReady:
           continue;
         case Wait::kTimedOut:
+        case Wait::kInterrupted:
           return false;
         case Wait::kHungUp:
           gone_ = true;
@@ -352,9 +375,10 @@ bool PosixSerialPort::ReadByte(std::uint8_t& byte, std::uint32_t& count) {
                                         timeouts_.readTotalTimeoutMultiplier};
   const auto deadline = SteadyClock::now() + limit;
   for (;;) {
-    switch (WaitFor(fd_, POLLIN, deadline)) {
+    switch (WaitFor(fd_, POLLIN, deadline, interrupt_, OnStop::kGrace)) {
       case Wait::kTimedOut:
-        return true;  // nothing within the time-out
+      case Wait::kInterrupted:
+        return true;  // nothing within the time-out, or within a stop's grace
       case Wait::kHungUp:
         gone_ = true;
         return false;

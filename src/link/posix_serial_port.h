@@ -48,7 +48,9 @@ class PosixSerialPort : public SerialPort {
 
   void PurgeInput() override;
   void PurgeOutput() override;
-  void DiscardArriving(std::size_t count, std::chrono::milliseconds within) override;
+  std::size_t DiscardArriving(std::size_t count, std::chrono::milliseconds within) override;
+
+  void SetInterrupt(const LineInterrupt* interrupt) override { interrupt_ = interrupt; }
 
   bool WriteByte(std::uint8_t byte) override;
   bool ReadByte(std::uint8_t& byte, std::uint32_t& count) override;
@@ -70,6 +72,7 @@ class PosixSerialPort : public SerialPort {
   dev_t openedDevice_ = 0;
   bool gone_ = false;
   int fd_ = -1;
+  const LineInterrupt* interrupt_ = nullptr;
 };
 
 // Why a device could not be opened, in words an operator can act on.

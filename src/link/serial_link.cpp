@@ -34,9 +34,19 @@ constexpr Timeouts kLinkTimeouts{
 }  // namespace
 
 SerialLink::SerialLink(SerialPort& port, LinkHost& host)
-    : port_(port),
-      host_(host),
-      sleep_([](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }) {}
+    : port_(port), host_(host), sleep_([this](std::chrono::milliseconds duration) {
+        // A stop need not wait out a pause: nothing is due from the line meanwhile.
+        if (interrupt_ != nullptr) {
+          interrupt_->Sleep(duration);
+        } else {
+          std::this_thread::sleep_for(duration);
+        }
+      }) {}
+
+void SerialLink::SetInterrupt(const LineInterrupt* interrupt) {
+  interrupt_ = interrupt;
+  port_.SetInterrupt(interrupt);
+}
 
 bool SerialLink::OpenPort(const std::string& portName, std::uint32_t baudRate, int echoEnabledArg) {
   // A port left open by an earlier attempt would hold the device against this one.
@@ -79,6 +89,11 @@ void SerialLink::SendByte(std::uint8_t b) {
     host_.Beep();
     return;
   }
+  // A stop goes before whatever else waits for the line; a frame begun whole (a
+  // stop's own) is finished first.
+  if (!wholeFrame_ && Preempting()) {
+    throw Preempted();
+  }
   Exchanging();
   // Purge first: a late echo or the tail of a reply must not be taken for this echo.
   port_.PurgeInput();
@@ -91,12 +106,15 @@ void SerialLink::SendByte(std::uint8_t b) {
     return;
   }
   // The echo of a failed frame will not come: waiting 2 s for each would hold a stop.
-  const bool awaitEcho = echoEnabled != 0 && linkOk != 0;
+  const bool awaitEcho = echoEnabled != 0 && linkOk != 0 && !skipEchoes_ && !cutShort_;
   const bool written = port_.WriteByte(b);
   Sent(b, written);
   if (!written) {
     if (LostNow()) {
       return;
+    }
+    if (!wholeFrame_ && Preempting()) {
+      throw Preempted();  // the write's wait was given up for the stop
     }
     host_.ShowMessage(kWriteFailedMessage);
   }
@@ -105,12 +123,23 @@ void SerialLink::SendByte(std::uint8_t b) {
     return;
   }
   readingEcho_ = true;
-  ReceiveByte();
+  try {
+    ReceiveByte();
+  } catch (...) {
+    readingEcho_ = false;
+    throw;
+  }
   readingEcho_ = false;
   if (lineLost) {
     return;
   }
   if (bytesRead != 1) {
+    if (Preempting()) {
+      // Only in a whole frame (elsewhere the read threw): a stop cut the wait short,
+      // which says nothing yet about the link; the rest of the frame goes out as is.
+      cutShort_ = true;
+      return;
+    }
     // Cleared before the box so a tick running inside it finds the link failed,
     // and again after, undoing a reset such a tick may have made.
     linkOk = 0;
@@ -131,6 +160,7 @@ void SerialLink::ReceiveByte() {
     return;
   }
   Exchanging();
+  const auto start = std::chrono::steady_clock::now();
   std::uint32_t count = 0;
   const bool ok = port_.ReadByte(lastByte, count);
   bytesRead = count;
@@ -140,16 +170,38 @@ void SerialLink::ReceiveByte() {
   if (lineObserver_ != nullptr) {
     lineObserver_->OnByteRead(lastByte, bytesRead == 1, readingEcho_);
   }
+  if (bytesRead == 1) {
+    hearing_.heard = true;
+    return;
+  }
+  if (ok && Preempting()) {
+    // A stop cut the wait. Silent for its whole grace, the controller counts as silent.
+    if (std::chrono::steady_clock::now() - start >= LineInterrupt::kGrace) {
+      hearing_.missed = true;
+    }
+    if (!(readingEcho_ && wholeFrame_)) {
+      throw Preempted();
+    }
+    return;
+  }
+  if (ok) {
+    hearing_.missed = true;
+  }
   if (!ok && !LostNow()) {
     host_.ShowMessage(kReadFailedMessage);
   }
 }
 
 void SerialLink::SettleUnawaitedEchoes() {
-  if (unawaitedEchoes_ > 0 && !lineLost) {
-    port_.DiscardArriving(unawaitedEchoes_, kUnawaitedEchoWait);
+  if (wholeFrame_) {
+    return;  // an outer frame settles them all at its end
+  }
+  if (unawaitedEchoes_ > 0 && !lineLost &&
+      port_.DiscardArriving(unawaitedEchoes_, kUnawaitedEchoWait) > 0) {
+    hearing_.heard = true;
   }
   unawaitedEchoes_ = 0;
+  cutShort_ = false;
 }
 
 bool SerialLink::LostNow() {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "link/line_interrupt.h"
+
 namespace quillon {
 
 // The line settings the link reads from a port, changes and writes back. `native`
@@ -62,11 +64,16 @@ class SerialPort {
 
   // Reads and drops up to `count` bytes that arrive within `within`: the echoes of
   // bytes written without waiting for them, which must not be taken for the echo of
-  // the next exchange.
-  virtual void DiscardArriving(std::size_t count, std::chrono::milliseconds within) {
+  // the next exchange. Returns how many it dropped.
+  virtual std::size_t DiscardArriving(std::size_t count, std::chrono::milliseconds within) {
     (void)count;
     (void)within;
+    return 0;
   }
+
+  // From now on a requested stop ends the waits of WriteByte and ReadByte early (a
+  // read gives a byte already due the interrupt's grace). Null: waits run their course.
+  virtual void SetInterrupt(const LineInterrupt* interrupt) { (void)interrupt; }
 
   // Write of one byte, bounded in time; false when it failed or could not complete.
   virtual bool WriteByte(std::uint8_t byte) = 0;

@@ -4,6 +4,7 @@
 
 #include "control/panel_observer.h"
 #include "protocol/frames.h"
+#include "protocol/node_exchange.h"
 #include "protocol/protocol.h"
 
 namespace quillon {
@@ -93,10 +94,17 @@ bool CheckLimitsReply(const LimitsReply& reply) {
 void QueryLimits(PanelState& state, PanelHost& host, int node) {
   WaitCursor wait(host);
   ObservedFrame frame(state);
+  const bool silent = state.Silent(node);
+  NodeExchange exchange(state, node);
   SerialLink& link = state.link;
+  const bool linkWasOk = link.linkOk != 0;
   SendRequest(link, node);
   if (link.echoEnabled == 0) {
     DropPreamble(link);
+  }
+  // Known to be silent and not echoing this request: no reply is coming to wait for.
+  if (silent && linkWasOk && link.linkOk == 0) {
+    return;
   }
   if (!ReadReply(state, host)) {
     return;

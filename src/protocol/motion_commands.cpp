@@ -1,5 +1,6 @@
 #include "control/panel_observer.h"
 #include "protocol/frames.h"
+#include "protocol/node_exchange.h"
 #include "protocol/protocol.h"
 
 namespace quillon {
@@ -7,7 +8,6 @@ namespace quillon {
 namespace {
 
 constexpr int kMinNode = 0;
-constexpr int kMaxNode = 32;
 constexpr int kMinBraking = 80;
 
 bool NodeInRange(int node) {
@@ -62,10 +62,15 @@ void SendStop(PanelState& state, PanelHost& host, AxisId axis) {
     a.gotoMode = 0;  // no go-to survives a stop, so its GO radio must not stay set
   }
   state.lastCommandText.clear();
+  // Known to be silent, the controller may still hear: its stop goes out at once,
+  // without waiting for echoes that have not been coming.
+  const bool silent = state.Silent(a.node);
   {
     ObservedFrame frame(state);
+    NodeExchange exchange(state, a.node);
     // Every stop stops: a missing echo does not hold back the rest of its frame.
-    SerialLink::WholeFrame whole(state.link);
+    SerialLink::WholeFrame whole(state.link,
+                                 silent ? SerialLink::Echoes::kSkip : SerialLink::Echoes::kAwait);
     if (NodeInRange(a.node)) {
       SendAddress(state, a.node);
     }
@@ -85,7 +90,8 @@ void SendStop(PanelState& state, PanelHost& host, AxisId axis) {
     }
   }
   host.UpdateData(false);
-  if (state.feedbackEnabled == 1 && state.link.linkOk == 1) {
+  // A silent controller's position is tried again by the reads that back off, not here.
+  if (state.feedbackEnabled == 1 && state.link.linkOk == 1 && !state.Silent(a.node)) {
     ReadPositionFeedback(state, host, axis);
   }
 }
@@ -110,6 +116,7 @@ void SendJog(PanelState& state, PanelHost& host, AxisId axis) {
   }
   {
     ObservedFrame frame(state);
+    NodeExchange exchange(state, a.node);
     SendAddress(state, a.node);
     if (a.direction == 1) {
       SendCharacter(state, kCmdJogCcw);

@@ -5,6 +5,7 @@
 
 #include "control/panel_observer.h"
 #include "protocol/frames.h"
+#include "protocol/node_exchange.h"
 #include "protocol/protocol.h"
 #include "protocol/text_format.h"
 
@@ -114,12 +115,24 @@ float CountsToDegrees(std::string_view reply, int cwLimit, int ccwLimit) {
 
 bool ReadPositionFeedback(PanelState& state, PanelHost& host, AxisId axis) {
   AxisState& a = state.Axis(axis);
+  // Decided before the first exchange: the reading that finds it silent says so whole.
+  const bool silent = state.Silent(a.node);
   if (a.limitsKnown == 0) {
     TakeLimits(state, host, a);
   }
-  ObservedFrame frame(state);
-  SendRequest(state, a);
-  ReadReply(state, host, a);
+  {
+    ObservedFrame frame(state);
+    NodeExchange exchange(state, a.node);
+    const bool linkWasOk = state.link.linkOk != 0;
+    SendRequest(state, a);
+    // A controller known to be silent that did not echo this request will not answer
+    // it either: waiting out a reply as well would hold the line twice as long.
+    if (silent && linkWasOk && state.link.linkOk == 0) {
+      a.rawFeedbackText.clear();
+    } else {
+      ReadReply(state, host, a);
+    }
+  }
   a.positionText.clear();
   a.positionReadAt = {};
   if (state.link.linkOk == 0) {

@@ -3,8 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "panel/panel_exchange.h"
 #include "protocol/protocol.h"
-#include "ui/panel_exchange.h"
 
 namespace quillon::remote {
 
@@ -36,35 +36,54 @@ bool IsTarget(double degrees) {
   return degrees >= kTargetMin && degrees <= kTargetMax;
 }
 
-}  // namespace
-
-PanelRemote::PanelRemote(PanelHands& hands, RemoteSettings settings)
-    : hands_(hands),
-      settings_(std::move(settings)),
-      now_([] { return std::chrono::steady_clock::now(); }) {}
-
-bool PanelRemote::Ready() {
-  return !hands_.Core().Busy();
+bool GotoArmedAt(const AxisState& a, int target) {
+  return a.gotoMode == kGotoModeGo && a.gotoTarget == target && a.gotoTimerSlot == kTimerId;
 }
 
-Reply PanelRemote::Execute(const Command& command) {
+void EndGotos(PanelHands& hands) {
+  for (AxisId axis : kAxes) {
+    if (hands.Core().state().Axis(axis).gotoTimerSlot == kTimerId) {
+      hands.Click(Traits(axis).controls.gotoStop);
+    }
+  }
+}
+
+}  // namespace
+
+PanelRemote::PanelRemote(RemoteSettings settings)
+    : settings_(std::move(settings)), now_([] { return std::chrono::steady_clock::now(); }) {}
+
+std::optional<Reply> PanelRemote::WithoutPanel(const Command& command) const {
+  if (command.Is(Verb::GetInfo)) {
+    return GetInfo();
+  }
+  if (command.Is(Verb::DumpState)) {
+    return DumpStateReply({kTargetMin, kTargetMax, kTargetMin, kTargetMax});
+  }
+  return std::nullopt;
+}
+
+Reply PanelRemote::Execute(PanelHands& hands, const Command& command) {
   if (command.spec == nullptr || command.status != Status::kOk) {
     return {command.status, {}};
   }
+  if (std::optional<Reply> reply = WithoutPanel(command)) {
+    return *reply;
+  }
   switch (command.spec->verb) {
     case Verb::GetPos:
-      return GetPos();
+      return GetPos(hands);
     case Verb::SetPos:
-      return SetPos(command.azimuth, command.elevation);
+      return SetPos(hands, command.azimuth, command.elevation);
     case Verb::Park:
       if (!settings_.park) {
         return {Status::kNotAvailable, {}};
       }
-      return SetPos(settings_.park->azimuth, settings_.park->elevation);
+      return SetPos(hands, settings_.park->azimuth, settings_.park->elevation);
     case Verb::Stop:
-      return Stop();
+      return Stop(hands);
     case Verb::Move:
-      return Move(command.direction, command.speed);
+      return Move(hands, command.direction, command.speed);
     case Verb::GetInfo:
       return GetInfo();
     case Verb::DumpState:
@@ -80,16 +99,15 @@ bool PanelRemote::Fresh(const AxisState& a) const {
   return readAt != std::chrono::steady_clock::time_point{} && now_() - readAt < kFreshReading;
 }
 
-Reply PanelRemote::GetPos() {
-  const PanelState& s = hands_.Core().state();
+Reply PanelRemote::GetPos(PanelHands& hands) {
+  const PanelState& s = hands.Core().state();
   if (!Fresh(s.pan) || !Fresh(s.tilt)) {
-    if (!hands_.LineReady()) {
+    if (!hands.LineReady()) {
       return {Status::kIo, {}};
     }
     for (AxisId axis : kAxes) {
-      hands_.Click(Traits(axis).controls.feedbackButton);
       // A failed read clears the reading: answer the error, never an old angle.
-      if (s.Axis(axis).positionReadAt == std::chrono::steady_clock::time_point{}) {
+      if (!hands.Core().ReadBackingOff(axis)) {
         return {Status::kIo, {}};
       }
     }
@@ -99,19 +117,7 @@ Reply PanelRemote::GetPos() {
            Value("Elevation", FormatAngle(s.tilt.position))}};
 }
 
-bool PanelRemote::GotoArmedAt(const AxisState& a, int target) const {
-  return a.gotoMode == kGotoModeGo && a.gotoTarget == target && a.gotoTimerSlot == kTimerId;
-}
-
-void PanelRemote::EndGotos() {
-  for (AxisId axis : kAxes) {
-    if (hands_.Core().state().Axis(axis).gotoTimerSlot == kTimerId) {
-      hands_.Click(Traits(axis).controls.gotoStop);
-    }
-  }
-}
-
-Reply PanelRemote::SetPos(double azimuth, double elevation) {
+Reply PanelRemote::SetPos(PanelHands& hands, double azimuth, double elevation) {
   const double pan = std::round(azimuth);
   const double tilt = std::round(elevation);
   // Checked before any field is touched: the panel's own exchange would refuse the
@@ -119,37 +125,37 @@ Reply PanelRemote::SetPos(double azimuth, double elevation) {
   if (!IsTarget(pan) || !IsTarget(tilt)) {
     return {Status::kInvalid, {}};
   }
-  if (!hands_.LineReady()) {
+  if (!hands.LineReady()) {
     return {Status::kIo, {}};
   }
   const auto target = [&](AxisId axis) {
     return static_cast<int>(axis == AxisId::Pan ? pan : tilt);
   };
   for (AxisId axis : kAxes) {
-    hands_.Type(Traits(axis).controls.gotoTarget, std::to_string(target(axis)));
+    hands.Type(Traits(axis).controls.gotoTarget, std::to_string(target(axis)));
   }
   for (AxisId axis : kAxes) {
-    hands_.Click(Traits(axis).controls.gotoGo);
+    hands.Click(Traits(axis).controls.gotoGo);
     // A value the operator left invalid in another box ends the exchange before
     // the target is read; the go-to would then head for an old target.
-    if (!GotoArmedAt(hands_.Core().state().Axis(axis), target(axis))) {
-      EndGotos();
+    if (!GotoArmedAt(hands.Core().state().Axis(axis), target(axis))) {
+      EndGotos(hands);
       return {Status::kRejected, {}};
     }
   }
   return {};
 }
 
-Reply PanelRemote::Stop() {
-  if (!hands_.LineReady()) {
+Reply PanelRemote::Stop(PanelHands& hands) {
+  if (!hands.LineReady()) {
     return {Status::kIo, {}};
   }
-  hands_.Click(panel_ids::kStopBothAxes);  // which ends any go-to, so no jog resumes it
+  hands.Click(panel_ids::kStopBothAxes);  // which ends any go-to, so no jog resumes it
   return {};
 }
 
-Reply PanelRemote::Move(int direction, int speed) {
-  if (!hands_.LineReady()) {
+Reply PanelRemote::Move(PanelHands& hands, int direction, int speed) {
+  if (!hands.LineReady()) {
     return {Status::kIo, {}};
   }
   for (const JogRoute& route : kJogRoutes) {
@@ -158,11 +164,11 @@ Reply PanelRemote::Move(int direction, int speed) {
     }
     const AxisControlIds& ids = Traits(route.axis).controls;
     if (speed >= kMoveSpeedMin) {
-      PanelCore& core = hands_.Core();
+      PanelCore& core = hands.Core();
       core.OnHScroll(ids.scrollBar, kScrollThumbPosition,
                      SpeedStepFor(core.state().Axis(route.axis), speed));
     }
-    hands_.Click(ids.*route.radio);
+    hands.Click(ids.*route.radio);
     return {};
   }
   return {Status::kInvalid, {}};

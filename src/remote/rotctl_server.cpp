@@ -20,8 +20,6 @@ std::string_view View(const QByteArray& bytes, qsizetype length) {
 }  // namespace
 
 RotctlServer::RotctlServer(CommandRunner& runner) : runner_(runner) {
-  busyRetry_.setSingleShot(true);
-  QObject::connect(&busyRetry_, &QTimer::timeout, &server_, [this] { RunNext(); });
   QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] { OnNewConnection(); });
 }
 
@@ -55,12 +53,7 @@ void RotctlServer::OnNewConnection() {
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
     clients_[id].socket = socket;
-    // A line that arrives while nothing waits runs at once, in its turn among the
-    // window's events; the rest of the queue follows from the event loop.
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, id] {
-      Drain(id);
-      RunNext();
-    });
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, id] { Drain(id); });
     // Queued, so that a client is never forgotten while a caller still holds it.
     QObject::connect(
         socket, &QTcpSocket::disconnected, &server_, [this, id] { Forget(id); },
@@ -69,7 +62,6 @@ void RotctlServer::OnNewConnection() {
       onClientCountChanged(ClientCount());
     }
     Drain(id);
-    RunNext();
   }
 }
 
@@ -98,19 +90,29 @@ bool RotctlServer::TakeLine(std::uint64_t id, Client& client) {
   client.input.remove(0, end + 1);
   if (!command.blank) {
     const bool quit = command.Is(Verb::Quit);
-    Enqueue(id, client, std::move(command), quit);
+    Submit(id, client, std::move(command), quit);
   }
   return true;
 }
 
 void RotctlServer::Drain(std::uint64_t id) {
+  // An answer given at once (a refusal) flushes from within; the loop here goes on.
+  const bool outer = draining_;
+  draining_ = true;
+  DrainLines(id);
+  draining_ = outer;
+}
+
+void RotctlServer::DrainLines(std::uint64_t id) {
   Client* c = Find(id);
-  while (c != nullptr && !c->closing && c->queued < kMaxQueuedPerClient) {
+  while (c != nullptr && !c->closing &&
+         c->pending.size() < static_cast<std::size_t>(kMaxQueuedPerClient)) {
     if (TakeLine(id, *c)) {
+      c = Find(id);  // an answer given at once may have closed it
       continue;
     }
     if (c->input.size() > static_cast<qsizetype>(kMaxLineBytes)) {
-      Enqueue(id, *c, ParseLine(View(c->input, c->input.size())), true);
+      Submit(id, *c, ParseLine(View(c->input, c->input.size())), true);
       return;
     }
     // Never more than one over-long line is held.
@@ -123,52 +125,54 @@ void RotctlServer::Drain(std::uint64_t id) {
   }
 }
 
-void RotctlServer::Enqueue(std::uint64_t id, Client& client, Command command, bool closeAfter) {
-  ++client.queued;
+void RotctlServer::Submit(std::uint64_t id, Client& client, Command command, bool closeAfter) {
+  const std::uint64_t serial = client.nextSerial++;
+  client.pending.push_back({serial, {}, false, closeAfter});
   client.closing = client.closing || closeAfter;
-  queue_.push_back({id, std::move(command), closeAfter});
-}
-
-void RotctlServer::ScheduleRun() {
-  if (!runScheduled_) {
-    runScheduled_ = true;
-    // From the event loop: the window's own events queued meanwhile come first.
-    QTimer::singleShot(0, &server_, [this] { RunNext(); });
-  }
-}
-
-void RotctlServer::RunNext() {
-  runScheduled_ = false;
-  if (queue_.empty() || running_) {
+  if (command.status != Status::kOk) {
+    Answer(id, serial, WriteResponse(command, {command.status, {}}));
     return;
   }
-  if (!runner_.Ready()) {
-    busyRetry_.start(kBusyRetryMs);
+  if (command.Is(Verb::Quit)) {
+    Answer(id, serial, {});
     return;
   }
-  const Pending item = std::move(queue_.front());
-  queue_.pop_front();
-  std::string response;
-  if (item.command.status != Status::kOk) {
-    response = WriteResponse(item.command, {item.command.status, {}});
-  } else if (!item.command.Is(Verb::Quit)) {
-    running_ = true;
-    response = WriteResponse(item.command, runner_.Execute(item.command));
-    running_ = false;
+  // The answer comes back later, maybe after the client has gone: looked up again then.
+  runner_.Execute(command, [this, id, serial, command](Reply reply) {
+    Answer(id, serial, WriteResponse(command, reply));
+  });
+}
+
+void RotctlServer::Answer(std::uint64_t id, std::uint64_t serial, std::string response) {
+  Client* c = Find(id);
+  if (c == nullptr) {
+    return;
   }
-  // Looked up again: the client may have gone while its command ran, and the
-  // command ran all the same.
-  if (Client* c = Find(item.clientId)) {
-    --c->queued;
-    Send(*c, response);
-    if (item.closeAfter) {
-      Close(*c);
-    } else {
-      Drain(item.clientId);
+  for (Pending& p : c->pending) {
+    if (p.serial == serial) {
+      p.response = std::move(response);
+      p.answered = true;
+      break;
     }
   }
-  if (!queue_.empty()) {
-    ScheduleRun();
+  Flush(id);
+}
+
+void RotctlServer::Flush(std::uint64_t id) {
+  Client* c = Find(id);
+  bool sent = false;
+  while (c != nullptr && !c->pending.empty() && c->pending.front().answered) {
+    const Pending front = std::move(c->pending.front());
+    c->pending.pop_front();
+    Send(*c, front.response);
+    sent = true;
+    if (front.closeAfter) {
+      Close(*c);
+      return;
+    }
+  }
+  if (sent && c != nullptr && !c->closing && !draining_) {
+    Drain(id);  // room for more of its lines
   }
 }
 
@@ -198,17 +202,26 @@ void RotctlServer::Forget(std::uint64_t id) {
   if (c == nullptr) {
     return;
   }
-  // What it sent before it went still runs: a stop must go out.
+  // What it sent before it went still runs, unanswered: a stop must go out.
   if (!c->closing) {
     c->input.append(c->socket->readAll());
-    while (!c->closing && TakeLine(id, *c)) {
+    while (!c->closing) {
+      const qsizetype end = c->input.indexOf('\n');
+      if (end < 0) {
+        break;
+      }
+      const Command command = ParseLine(View(c->input, end));
+      c->input.remove(0, end + 1);
+      if (command.Is(Verb::Quit)) {
+        break;
+      }
+      if (!command.blank && command.status == Status::kOk) {
+        runner_.Execute(command, [](Reply) {});
+      }
     }
   }
   c->socket->deleteLater();
   clients_.erase(id);
-  if (!queue_.empty()) {
-    ScheduleRun();
-  }
   if (onClientCountChanged) {
     onClientCountChanged(ClientCount());
   }

@@ -11,26 +11,33 @@
 #include <map>
 #include <memory>
 
-#include "remote/panel_remote.h"
 #include "remote/rotctl_protocol.h"
 
 class QTcpSocket;
 
 namespace quillon::remote {
 
-// The rotctld service on the panel's own event loop. It reads each client's lines,
-// parses them and queues the commands of all clients in arrival order; the runner
-// executes them one at a time, only between panel operations. The socket code
-// knows no command. Sockets never block: a client that stops reading is closed
-// once its unread answers pass a bound, and the others are served meanwhile.
+// What runs a parsed command: the panel, in its turn on its own thread.
+class CommandRunner {
+ public:
+  virtual ~CommandRunner() = default;
+  // `command` is one the parser accepted. `answer` is called later, in the server's
+  // thread, exactly once (not at all if the runner goes first).
+  virtual void Execute(const Command& command, std::function<void(Reply)> answer) = 0;
+};
+
+// The rotctld service. It reads each client's lines, parses them and hands the
+// commands to the runner as they arrive; each client's answers go out in the order of
+// its commands, whatever order the runner answers them in. The socket code knows no
+// command. Sockets never block: a client that stops reading is closed once its unread
+// answers pass a bound, and the others are served meanwhile.
 class RotctlServer {
  public:
   static constexpr int kMaxClients = 16;
   static constexpr qint64 kMaxPendingOutput = 64 * 1024;
   // Past this many unanswered commands a client's input stays in its socket, so a
-  // flood waits in TCP instead of in the queue.
+  // flood waits in TCP instead of in the panel's queue.
   static constexpr int kMaxQueuedPerClient = 16;
-  static constexpr int kBusyRetryMs = 5;
   // A closing client that does not take its last answers is cut off after this.
   static constexpr int kCloseGraceMs = 2000;
 
@@ -51,26 +58,31 @@ class RotctlServer {
   std::function<void(int)> onClientCountChanged;
 
  private:
+  // One command of a client, answered or not yet.
+  struct Pending {
+    std::uint64_t serial = 0;
+    std::string response;
+    bool answered = false;
+    bool closeAfter = false;
+  };
   struct Client {
     QTcpSocket* socket = nullptr;
     QByteArray input;
-    int queued = 0;
-    bool closing = false;  // no more input is read; closes once its queue is answered
-  };
-  struct Pending {
-    std::uint64_t clientId;
-    Command command;
-    bool closeAfter;
+    std::deque<Pending> pending;
+    std::uint64_t nextSerial = 1;
+    bool closing = false;  // no more input is read; closes once its commands are answered
   };
 
   void OnNewConnection();
   void Refuse(QTcpSocket* socket);
-  // Queues the client's next whole line; false when none is there yet.
+  // Hands over the client's next whole line; false when none is there yet.
   bool TakeLine(std::uint64_t id, Client& client);
   void Drain(std::uint64_t id);
-  void Enqueue(std::uint64_t id, Client& client, Command command, bool closeAfter);
-  void ScheduleRun();
-  void RunNext();
+  void DrainLines(std::uint64_t id);
+  void Submit(std::uint64_t id, Client& client, Command command, bool closeAfter);
+  void Answer(std::uint64_t id, std::uint64_t serial, std::string response);
+  // Sends the answers at the front of the client's queue that are ready, in order.
+  void Flush(std::uint64_t id);
   void Send(Client& client, const std::string& text);
   void Close(Client& client);
   void Forget(std::uint64_t id);
@@ -78,12 +90,9 @@ class RotctlServer {
 
   CommandRunner& runner_;
   QTcpServer server_;
-  QTimer busyRetry_;
   std::map<std::uint64_t, Client> clients_;
-  std::deque<Pending> queue_;
   std::uint64_t nextId_ = 1;
-  bool runScheduled_ = false;
-  bool running_ = false;
+  bool draining_ = false;
 };
 
 }  // namespace quillon::remote

@@ -2,7 +2,7 @@
 
 #include <QPixmap>
 
-#include "ui/dialog_template.h"
+#include "panel/dialog_template.h"
 
 namespace quillon {
 

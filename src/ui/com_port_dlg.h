@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/data_exchange.h"
+#include "panel/data_exchange.h"
+#include "panel/port_settings.h"
 #include "ui/dialog_builder.h"
-#include "ui/port_settings.h"
 
 namespace quillon {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "panel/dialog_template.h"
 #include "ui/auto_radio_button.h"
-#include "ui/dialog_template.h"
 
 namespace quillon {
 

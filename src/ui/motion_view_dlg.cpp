@@ -65,11 +65,12 @@ QWidget* LegendItem(const LegendEntry& entry, QWidget* parent) {
 
 }  // namespace
 
-CMotionViewDlg::CMotionViewDlg(PanelCore& core, QWidget* panel)
+CMotionViewDlg::CMotionViewDlg(LinePanel& line, QWidget* panel)
     : QWidget(panel, Qt::Window),
-      core_(core),
+      trace_([this] { return replaying_ ? replayNow_ : std::chrono::steady_clock::now(); }),
       tabs_(new QTabWidget(this)),
-      monitor_(new CLineMonitor(trace_, this)) {
+      monitor_(new CLineMonitor(trace_, this)),
+      client_(line, this, this, /*observes=*/true) {
   setWindowTitle(Utf8(kMotionViewTitle));
   tabs_->addTab(BuildMotionTab(), Utf8(kMotionTab));
   tabs_->addTab(monitor_, Utf8(kMonitorTab));
@@ -80,11 +81,14 @@ CMotionViewDlg::CMotionViewDlg(PanelCore& core, QWidget* panel)
     Refresh();
   });
   connect(&refresh_, &QTimer::timeout, this, [this] { Refresh(); });
-  core_.SetObserver(&trace_);
 }
 
-CMotionViewDlg::~CMotionViewDlg() {
-  core_.SetObserver(nullptr);
+CMotionViewDlg::~CMotionViewDlg() = default;
+
+void CMotionViewDlg::OnObserved(const std::vector<ObservedEvent>& events) {
+  replaying_ = true;
+  Replay(events, trace_, replayNow_);
+  replaying_ = false;
 }
 
 QWidget* CMotionViewDlg::BuildMotionTab() {

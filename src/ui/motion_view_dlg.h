@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "control/panel_core.h"
+#include "panel/line_panel.h"
 #include "trace/motion_trace.h"
 
 class QPushButton;
@@ -24,9 +25,9 @@ inline constexpr const char* kMotionViewTitle = "Motion View";
 // axis over the last minute and its dial, the other the line monitor. It watches the
 // panel's core as its observer from construction to destruction and only draws what
 // the panel reads: it never sends a byte.
-class CMotionViewDlg : public QWidget {
+class CMotionViewDlg : public QWidget, public PanelListener {
  public:
-  CMotionViewDlg(PanelCore& core, QWidget* panel);
+  CMotionViewDlg(LinePanel& line, QWidget* panel);
   ~CMotionViewDlg() override;
 
   // Shows the window beside `panel` (on the right when the screen has room, else on
@@ -41,6 +42,10 @@ class CMotionViewDlg : public QWidget {
   // Repaints so far, for the measurements of what the view costs.
   std::uint64_t Repaints() const { return repaints_; }
 
+  // PanelListener: what the panel's observer was told, told again to the trace here,
+  // each event at the time it happened.
+  void OnObserved(const std::vector<ObservedEvent>& events) override;
+
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -51,7 +56,8 @@ class CMotionViewDlg : public QWidget {
   void Refresh();
   void OnSaveTraces();
 
-  PanelCore& core_;
+  std::chrono::steady_clock::time_point replayNow_{};
+  bool replaying_ = false;
   MotionTrace trace_;
   QTabWidget* tabs_;
   std::array<TracePlot*, 2> plots_{};
@@ -64,6 +70,8 @@ class CMotionViewDlg : public QWidget {
   std::uint64_t shownRevision_ = 0;
   std::uint64_t repaints_ = 0;
   bool placed_ = false;
+  // Last, so that it stops telling this view before anything here goes.
+  PanelClient client_;
 };
 
 }  // namespace quillon

@@ -1,46 +1,47 @@
 #include "ui/panel_dlg.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+#include <cstdio>
 
+#include "panel/line_side.h"
+#include "panel/panel_routes.h"
 #include "ui/artwork.h"
 #include "ui/com_port_dlg.h"
 #include "ui/motion_view_dlg.h"
-#include "ui/panel_exchange.h"
-#include "ui/panel_routes.h"
 #include "ui/speed_scroll_bar.h"
+#include "ui/widget_controls.h"
 
 namespace quillon {
 
-namespace {
-
-constexpr int kStartupScrollPos = 10;
-
-}  // namespace
-
-CPanelDlg::CPanelDlg(SerialPort& port, QWidget* parent)
-    : QDialog(parent),
-      core_(port, *this),
-      timer_([this](unsigned id) { core_.OnTick(id); }),
-      windowIcon_(WindowIconPixmap()) {
+CPanelDlg::CPanelDlg(LinePanel& panel, QWidget* parent)
+    : QDialog(parent), panel_(panel), client_(panel, this, this), windowIcon_(WindowIconPixmap()) {
   // A window of its own (with a taskbar button), minimisable, never maximised.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   built_ = BuildDialog(*this, PanelDialogTemplate());
   baseCaption_ = windowTitle();
-  connect(&lineWatch_, &QTimer::timeout, this, [this] { core_.WatchLine(); });
   RouteControls();
+  WatchTyping();
   InstallMenuKeys();
 }
 
 CPanelDlg::~CPanelDlg() {
-  OnDestroy();
+  Shutdown();
+  if (busyCursorOn_) {
+    QApplication::restoreOverrideCursor();
+  }
 }
 
 void CPanelDlg::OpenMotionView(bool activate) {
   if (!motionView_) {
-    motionView_ = std::make_unique<CMotionViewDlg>(core_, this);
+    motionView_ = std::make_unique<CMotionViewDlg>(panel_, this);
   }
   motionView_->ShowBeside(*this, activate);
 }
@@ -51,17 +52,28 @@ int CPanelDlg::DoModal() {
 }
 
 bool CPanelDlg::OnInitDialog() {
-  UpdateData(false);  // the construction values, while the window is still hidden
+  PanelView view;
+  // The construction values, while the window is still hidden.
+  panel_.Call([&view](LineSide& side) {
+    side.ShowConstructionValues();
+    view = side.View();
+  });
+  ApplyView(view);
   BuildSystemMenu();
   setWindowIcon(windowIcon_);
   CentreOnScreen(*this);  // the port dialog and its boxes centre on the hidden panel
   SelectAndOpenPort();
-  core_.state().ApplyStartupValues();
-  BindScrollBars();
-  UpdateData(false);
+  panel_.Call([&view](LineSide& side) {
+    side.ApplyStartup();
+    view = side.View();
+  });
+  for (AxisId axis : kAxes) {
+    const AxisState bounds(axis);  // the speed bars' range is the same from construction on
+    ScrollBar(axis)->setRange(bounds.speedMin, bounds.speedMax);
+  }
+  ApplyView(view);
   Control(kPanTraits.controls.node)->setFocus(Qt::OtherFocusReason);
   running_ = true;
-  lineWatch_.start(kLineWatchPeriodMs);
   if (motionViewAtStart_) {
     // Once the panel shows, so the view finds it in its place and leaves it the keyboard.
     QTimer::singleShot(0, this, [this] { OpenMotionView(false); });
@@ -69,33 +81,29 @@ bool CPanelDlg::OnInitDialog() {
   return true;
 }
 
+// Opening a port waits on no byte, so start-up may wait for the line thread's answer.
 void CPanelDlg::SelectAndOpenPort() {
-  core_.state().link.linkOk = 1;
   for (;;) {
     // A fresh dialog each time: a failed choice is not offered again.
     CComPortDlg portDlg(this);
     portDlg.DoModal();
-    if (core_.OpenPort(portDlg.GetPortName(), portDlg.GetBaudRate(), portDlg.GetEchoEnabled())) {
+    std::vector<std::string> messages;
+    bool opened = false;
+    panel_.Call([&](LineSide& side) {
+      opened = side.Open(portDlg.GetPortName(), portDlg.GetBaudRate(), portDlg.GetEchoEnabled(),
+                         &messages);
+    });
+    for (const std::string& m : messages) {
+      ShowWarningBox(this, m);  // start-up: no timer runs yet, nothing to steer
+    }
+    if (opened) {
       return;
     }
   }
 }
 
-void CPanelDlg::BindScrollBars() {
-  for (AxisId axis : kAxes) {
-    const AxisState& a = core_.state().Axis(axis);
-    SpeedScrollBar* bar = ScrollBar(axis);
-    bar->setRange(a.speedMin, a.speedMax);
-    bar->setValue(kStartupScrollPos);
-  }
-}
-
-void CPanelDlg::DoDataExchange(DataExchange& dx) {
-  ExchangePanel(dx, core_.state());
-}
-
 void CPanelDlg::OnOK() {
-  core_.OnOK();
+  OnClick(kIdOk);
 }
 
 void CPanelDlg::accept() {
@@ -103,15 +111,37 @@ void CPanelDlg::accept() {
 }
 
 // Escape, the close box and Close: an axis left running would have nothing left to
-// stop it, so both are stopped first (at once when the line is lost).
+// stop it, so both are stopped first (at once when the line is lost), before anything
+// the panel had queued.
 void CPanelDlg::done(int result) {
-  if (!closing_) {
-    closing_ = true;
-    lineWatch_.stop();
-    core_.StopIfMoving();
-  }
+  const bool first = !closing_;
+  closing_ = true;
   QDialog::done(result);
-  OnDestroy();
+  if (first) {
+    Shutdown();
+  }
+}
+
+// The window is going: the last stops must be out before the process ends, so this
+// one wait on the panel is taken, with nothing left on screen to hold.
+void CPanelDlg::Shutdown() {
+  if (shutDown_) {
+    return;
+  }
+  shutDown_ = true;
+  std::vector<std::string> messages;
+  panel_.Call(
+      [&messages](LineSide& side) {
+        side.CaptureMessages(&messages);
+        side.Shutdown();
+        side.CaptureMessages(nullptr);
+      },
+      Job::Lane::kFirst, /*stop=*/true);
+  // The window has gone with its boxes; the stops it sent on the way out still say
+  // what went wrong.
+  for (const std::string& m : messages) {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), m.c_str());
+  }
 }
 
 void CPanelDlg::SetSimulated(bool simulated) {
@@ -124,10 +154,6 @@ void CPanelDlg::SetClientCount(int clients) {
   UpdateCaption();
 }
 
-void CPanelDlg::LineStateChanged() {
-  UpdateCaption();
-}
-
 void CPanelDlg::UpdateCaption() {
   QString caption = baseCaption_;
   if (simulated_) {
@@ -137,44 +163,117 @@ void CPanelDlg::UpdateCaption() {
     caption += clients_ == 1 ? QStringLiteral(" - 1 client")
                              : QStringLiteral(" - %1 clients").arg(clients_);
   }
-  if (core_.LineLost()) {
-    caption += QStringLiteral(" - no line: ") + QString::fromStdString(core_.LineDevice());
+  if (view_.lineLost) {
+    caption += QStringLiteral(" - no line: ") + QString::fromStdString(view_.device);
   }
-  setWindowTitle(caption);
-}
-
-void CPanelDlg::OnDestroy() {
-  if (destroyed_) {
-    return;
+  if (caption != windowTitle()) {
+    setWindowTitle(caption);
   }
-  destroyed_ = true;
-  core_.OnDestroy();
 }
 
 SpeedScrollBar* CPanelDlg::ScrollBar(AxisId axis) const {
   return built_.As<SpeedScrollBar>(Traits(axis).controls.scrollBar);
 }
 
-void CPanelDlg::OnClick(int id, std::function<void()> operation) {
-  auto* button = built_.As<QAbstractButton>(id);
-  connect(button, &QAbstractButton::clicked, this, [this, operation = std::move(operation)] {
-    if (!exchanging_) {
-      operation();
+std::uint64_t CPanelDlg::NextInput(int controlId) {
+  int key = controlId;
+  for (const auto& [first, group] : built_.radioGroups) {
+    for (const AutoRadioButton* button : *group) {
+      if (button == Control(controlId)) {
+        key = first;
+      }
     }
-  });
+  }
+  inputSent_[key] = ++lastInput_;
+  return lastInput_;
+}
+
+void CPanelDlg::Post(Job job, int input) {
+  const std::uint64_t serial = input != kNoId ? NextInput(input) : 0;
+  job.run = [run = std::move(job.run), input, serial](LineSide& side) {
+    side.TakeInput(input, serial);
+    run(side);
+  };
+  job.skip = [input, serial](LineSide& side) { side.TakeInput(input, serial); };
+  ++outstanding_;
+  job.done = [this](Outcome) {
+    --outstanding_;
+    RefreshCursor();
+  };
+  RefreshCursor();
+  client_.Post(std::move(job));
+}
+
+void CPanelDlg::OnClick(int id) {
+  const ClickJob kind = ClickJobOf(id);
+  Job job;
+  job.lane = kind.stop ? Job::Lane::kFirst : Job::Lane::kInTurn;
+  job.stop = kind.stop;
+  job.stops = kind.stops;
+  job.moves = kind.moves;
+  job.run = [id](LineSide& side) { side.Click(id); };
+  Post(std::move(job), id);
+}
+
+void CPanelDlg::OnScroll(AxisId axis, unsigned code, int position) {
+  const int id = Traits(axis).controls.scrollBar;
+  Job job;
+  job.run = [id, code, position](LineSide& side) { side.core().OnHScroll(id, code, position); };
+  Post(std::move(job), id);
 }
 
 void CPanelDlg::RouteControls() {
   for (int id : RoutedClickIds()) {
-    OnClick(id, [this, id] { RouteClick(core_, id); });
+    auto* button = built_.As<QAbstractButton>(id);
+    connect(button, &QAbstractButton::clicked, this, [this, id] {
+      if (!applying_) {
+        OnClick(id);
+      }
+    });
   }
   for (AxisId axis : kAxes) {
-    ScrollBar(axis)->SetHandler(
-        [this, id = Traits(axis).controls.scrollBar](unsigned code, int position) {
-          if (!exchanging_) {
-            core_.OnHScroll(id, code, position);
-          }
-        });
+    ScrollBar(axis)->SetHandler([this, axis](unsigned code, int position) {
+      if (!applying_) {
+        OnScroll(axis, code, position);
+      }
+    });
+  }
+}
+
+// Every keystroke reaches the panel's copy of the box at once, before any click that
+// follows it; so does the feedback switch. Any change but a view's own is the operator's.
+void CPanelDlg::WatchTyping() {
+  for (const auto& [id, widget] : built_.controls) {
+    const int controlId = id;
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+      connect(edit, &QLineEdit::textChanged, this, [this, controlId](const QString& text) {
+        if (applying_) {
+          return;
+        }
+        const std::uint64_t serial = NextInput(controlId);
+        Job job;
+        job.lane = Job::Lane::kFirst;
+        job.run = [controlId, typed = text.toStdString(), serial](LineSide& side) {
+          side.Edit(controlId, typed, serial);
+        };
+        client_.Post(std::move(job));
+      });
+    } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+      connect(box, &QCheckBox::stateChanged, this, [this, controlId, box] {
+        if (applying_) {
+          return;
+        }
+        const std::uint64_t serial = NextInput(controlId);
+        const int state = WidgetControls(built_).GetCheck(controlId);
+        Job job;
+        job.lane = Job::Lane::kFirst;
+        job.run = [controlId, state, serial](LineSide& side) {
+          side.SetCheck(controlId, state, serial);
+        };
+        client_.Post(std::move(job));
+        (void)box;
+      });
+    }
   }
 }
 
@@ -197,7 +296,7 @@ void CPanelDlg::keyPressEvent(QKeyEvent* event) {
 
 bool CPanelDlg::event(QEvent* event) {
   if (event->type() == QEvent::WindowBlocked) {
-    // A modal box took over: a held scroll arrow must stop repeating.
+    // A modal window took over: a held scroll arrow must stop repeating.
     for (AxisId axis : kAxes) {
       ScrollBar(axis)->CancelTracking();
     }

@@ -5,18 +5,16 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
-#include <QTimer>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "control/panel_core.h"
-#include "control/panel_host.h"
-#include "link/serial_port.h"
-#include "ui/data_exchange.h"
+#include "panel/line_panel.h"
+#include "panel/panel_view.h"
 #include "ui/dialog_builder.h"
-#include "ui/panel_timer.h"
 
 namespace quillon {
 
@@ -32,12 +30,15 @@ inline constexpr const char* kAboutMenuText = "&About Quillon...";
 inline constexpr unsigned kIdmMotionView = 0x0020;
 inline constexpr const char* kMotionViewMenuText = "&Motion View...";
 
-// The control panel: one modal dialog for the whole run. It shows PanelState and
-// routes every control event to the PanelCore operation that handles it; the
-// core reaches back through PanelHost for the exchange, messages and the timer.
-class CPanelDlg : public QDialog, public PanelHost {
+// The control panel's window: its widgets mirror the panel, which runs on its line
+// thread. What the operator types, clicks and scrolls goes to the panel as jobs, in
+// the operator's order (typing first, stops before anything queued); what the panel
+// shows comes back as one view at a time and is put into the widgets, except where
+// the operator's own later input has not reached the panel yet. Nothing here ever
+// waits on the line: message boxes are modeless, and STOP BOTH AXIS is always there.
+class CPanelDlg : public QDialog, public PanelListener {
  public:
-  explicit CPanelDlg(SerialPort& port, QWidget* parent = nullptr);
+  explicit CPanelDlg(LinePanel& panel, QWidget* parent = nullptr);
   ~CPanelDlg() override;
 
   // Initialises the hidden panel (which asks for the port), then runs it.
@@ -45,10 +46,8 @@ class CPanelDlg : public QDialog, public PanelHost {
 
   bool OnInitDialog();
   void SelectAndOpenPort();
-  void DoDataExchange(DataExchange& dx);
   void OnOK();
   void OnSysCommand(unsigned id, long lParam);
-  void OnDestroy();
 
   // The caption names what the panel drives and how: the simulated positioner, the
   // network clients connected (a count below 0: no service), a line that is lost.
@@ -56,32 +55,26 @@ class CPanelDlg : public QDialog, public PanelHost {
   void SetClientCount(int clients);
 
   // The motion view beside the panel: opened from the window menu, or once the panel
-  // shows when asked for at start. It watches the core; it never sends a byte.
+  // shows when asked for at start. It watches the panel; it never sends a byte.
   void SetMotionViewAtStart(bool open) { motionViewAtStart_ = open; }
   void OpenMotionView(bool activate = true);
   CMotionViewDlg* MotionView() const { return motionView_.get(); }
 
-  // PanelHost. Once the panel runs, a message never waits: its box is window-modal
-  // and opens without holding up the operation, so the ticks keep steering a go-to.
-  bool UpdateData(bool toFields) override;
-  void ShowMessage(const std::string& text) override;
-  void Beep() override;
-  void LineStateChanged() override;
-  int SetTimer(int id, int periodMs) override;
-  void KillTimer(int id) override;
-  int GetScrollPos(AxisId axis) override;
-  void SetScrollPos(AxisId axis, int pos) override;
-  void BeginWaitCursor() override;
-  void EndWaitCursor() override;
-
-  PanelCore& core() { return core_; }
+  LinePanel& Line() { return panel_; }
   QWidget* Control(int id) const { return built_.Control(id); }
   SpeedScrollBar* ScrollBar(AxisId axis) const;
   QMenu& SystemMenu() { return systemMenu_; }
-  QTimer& Timer() { return timer_.timer(); }
-  QTimer& LineWatch() { return lineWatch_; }
   // The message boxes on screen, oldest first.
   std::vector<QMessageBox*> OpenBoxes() const;
+  // The last view of the panel the widgets were brought to.
+  const PanelView& View() const { return view_; }
+  // Jobs handed to the panel from here that have not ended yet.
+  int Outstanding() const { return outstanding_; }
+
+  // PanelListener.
+  void OnView(const PanelView& view) override;
+  void OnMessage(const std::string& text) override;
+  void OnBeep() override;
 
   void accept() override;  // the OK command only applies the typed values
   void done(int result) override;
@@ -96,28 +89,39 @@ class CPanelDlg : public QDialog, public PanelHost {
   void BuildSystemMenu();
   void ShowSystemMenu(const QPoint& globalPos);
   void RouteControls();
-  void OnClick(int id, std::function<void()> operation);
-  void BindScrollBars();
+  void WatchTyping();
+  // Hands the panel a job started by the operator here; `input` numbers it against
+  // the control it changed (kNoId: none).
+  void Post(Job job, int input = kNoId);
+  void OnClick(int id);
+  void OnScroll(AxisId axis, unsigned code, int position);
+  std::uint64_t NextInput(int controlId);
+  bool InputPending(int controlId, const PanelView& view) const;
+  void ApplyView(const PanelView& view);
+  void Shutdown();
   void UpdateCaption();
   void RefreshCursor();
 
+  LinePanel& panel_;
   BuiltDialog built_;
-  PanelCore core_;
-  PanelTimer timer_;
-  QTimer lineWatch_;
-  bool exchanging_ = false;
+  PanelClient client_;
+  PanelView view_;
   bool running_ = false;
   bool closing_ = false;
-  bool destroyed_ = false;
+  bool shutDown_ = false;
+  bool applying_ = false;  // the widgets are being brought to a view: not the operator
   QIcon windowIcon_;
   QMenu systemMenu_;
   QString baseCaption_;
   bool simulated_ = false;
   int clients_ = -1;
   std::vector<QPointer<QMessageBox>> boxes_;
-  int waitDepth_ = 0;
-  bool waitCursorOn_ = false;
-  // After core_: the view stops watching the core before the core goes.
+  // The operator's inputs, numbered; per control (a radio group by its first button)
+  // the newest one sent to the panel.
+  std::uint64_t lastInput_ = 0;
+  std::map<int, std::uint64_t> inputSent_;
+  int outstanding_ = 0;
+  bool busyCursorOn_ = false;
   std::unique_ptr<CMotionViewDlg> motionView_;
   bool motionViewAtStart_ = false;
 };

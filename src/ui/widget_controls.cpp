@@ -127,7 +127,12 @@ QMessageBox* OpenWarningBox(QWidget* parent, const std::string& text) {
   auto* box = new QMessageBox(parent);
   SetUpWarningBox(*box, text);
   box->setAttribute(Qt::WA_DeleteOnClose);
-  box->open();
+  // Modeless: every control of the panel, STOP BOTH AXIS first, stays usable. It still
+  // comes up on top, where it is seen at once.
+  box->setWindowModality(Qt::NonModal);
+  box->show();
+  box->raise();
+  box->activateWindow();
   return box;
 }
 

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <string>
 
-#include "ui/data_exchange.h"
+#include "panel/data_exchange.h"
 #include "ui/dialog_builder.h"
 
 namespace quillon {
@@ -31,8 +31,8 @@ class WidgetControls : public ExchangeControls {
 // A modal warning box with one OK button, titled with the application's name.
 void ShowWarningBox(QWidget* parent, const std::string& text);
 
-// The same box, window-modal over `parent` and returned at once; it deletes itself
-// when closed.
+// The same box, modeless over `parent` and returned at once; it deletes itself when
+// closed.
 QMessageBox* OpenWarningBox(QWidget* parent, const std::string& text);
 
 // The application's name, as every message box shows it: the executable's file

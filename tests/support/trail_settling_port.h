@@ -53,9 +53,10 @@ class TrailSettlingPort : public SerialPort {
     port_.PurgeInput();
   }
   void PurgeOutput() override { port_.PurgeOutput(); }
-  void DiscardArriving(std::size_t count, std::chrono::milliseconds within) override {
-    port_.DiscardArriving(count, within);
+  std::size_t DiscardArriving(std::size_t count, std::chrono::milliseconds within) override {
+    return port_.DiscardArriving(count, within);
   }
+  void SetInterrupt(const LineInterrupt* interrupt) override { port_.SetInterrupt(interrupt); }
 
   bool WriteByte(std::uint8_t byte) override {
     readsSinceWrite_ = 0;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/data_exchange.h"
+#include "panel/data_exchange.h"
 
 namespace quillon::testing {
 

@@ -1,6 +1,6 @@
 // The headless panel's controls in memory and the click routing both kinds of
 // hands share: a click reaches the operation the window's routing table names.
-#include "ui/memory_controls.h"
+#include "panel/memory_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "panel/panel_exchange.h"
+#include "panel/panel_routes.h"
 #include "support/panel_fixture.h"
-#include "ui/panel_exchange.h"
-#include "ui/panel_routes.h"
 
 namespace quillon {
 namespace {

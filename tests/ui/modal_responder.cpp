@@ -44,6 +44,18 @@ void ModalResponder::Poll() {
     return;  // an action that opened a nested loop is still running
   }
   busy_ = true;
+  // The panel's boxes are modeless: a box on screen is one to answer, modal or not.
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == nullptr) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = dynamic_cast<QMessageBox*>(w);
+      if (box != nullptr && box->isVisible() &&
+          std::find(leftOpen_.begin(), leftOpen_.end(), box) == leftOpen_.end()) {
+        modal = box;
+        break;
+      }
+    }
+  }
   if (auto* menu = dynamic_cast<QMenu*>(QApplication::activePopupWidget())) {
     ++menus;
     if (menuActions.empty()) {
@@ -53,7 +65,7 @@ void ModalResponder::Poll() {
       menuActions.pop_front();
       action(*menu);
     }
-  } else if (QWidget* modal = QApplication::activeModalWidget()) {
+  } else if (modal != nullptr) {
     if (auto* box = dynamic_cast<QMessageBox*>(modal)) {
       if (std::find(leftOpen_.begin(), leftOpen_.end(), box) != leftOpen_.end()) {
         busy_ = false;

@@ -92,10 +92,10 @@ TEST_F(MotionViewMenuTest, WindowMenuOpensTheViewBesideThePanelWithoutABoxOrAByt
   EXPECT_TRUE(view.isWindow());
   EXPECT_FALSE(view.frameGeometry().intersects(panel->frameGeometry()));
   EXPECT_EQ(responder.aboutBoxes, 0);
-  EXPECT_EQ(port.written, "");
+  EXPECT_EQ(Written(), "");
   // The panel goes on taking clicks, and the view sees what they send.
   Click(kPan.feedbackButton);
-  EXPECT_EQ(port.written, "A?000Af");
+  EXPECT_EQ(Written(), "A?000Af");
   EXPECT_EQ(view.trace().Frames().size(), 2u);
 }
 
@@ -149,7 +149,7 @@ TEST_F(MotionViewMenuTest, MonitorPausesWhileTheTraceGoesOnAndClears) {
   Click(kPan.feedbackButton);
   monitor.Refresh();
   EXPECT_EQ(monitor.model().rowCount(), 1);
-  EXPECT_EQ(port.written, "A?000AfAfAf");
+  EXPECT_EQ(Written(), "A?000AfAfAf");
 }
 
 // Collects Qt's warnings while it lives (the model tester reports through them).
@@ -228,8 +228,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MotionViewAtStartTest, OpensOnceThePanelShowsAndLeavesItTheKeyboard) {
   FakeSerialPort port;
   ModalResponder responder;
+  LinePanel line(port);
   for (bool asked : {false, true}) {
-    CPanelDlg panel(port);
+    CPanelDlg panel(line);
     panel.SetMotionViewAtStart(asked);
     ASSERT_TRUE(panel.OnInitDialog());
     panel.show();
@@ -242,7 +243,7 @@ TEST(MotionViewAtStartTest, OpensOnceThePanelShowsAndLeavesItTheKeyboard) {
     EXPECT_FALSE(panel.MotionView()->frameGeometry().intersects(panel.frameGeometry()));
     EXPECT_EQ(panel.focusWidget(), panel.Control(kPan.node));
   }
-  EXPECT_EQ(port.written, "");
+  EXPECT_EQ(LineProbe(line).On([&port](LineSide&) { return port.written; }), "");
 }
 
 qm4sim::Options MidTravel() {
@@ -260,9 +261,11 @@ class MotionViewSimTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(sim.Start(&error)) << error;
     port.SetDevices({{"COM1", sim.DevicePath()}, {"COM2", sim.DevicePath()}});
-    panel = std::make_unique<CPanelDlg>(port);
+    line = std::make_unique<LinePanel>(port);
+    probe = std::make_unique<LineProbe>(*line);
+    panel = std::make_unique<CPanelDlg>(*line);
     panel->OnInitDialog();
-    ASSERT_TRUE(port.IsOpen());
+    ASSERT_TRUE(probe->On([](LineSide& side) { return side.LineOpen(); }));
     panel->show();
     panel->OpenMotionView();
     view = panel->MotionView();
@@ -270,15 +273,23 @@ class MotionViewSimTest : public ::testing::Test {
     ASSERT_TRUE(dir.isValid());
   }
 
-  void TearDown() override { EXPECT_EQ(responder.unexpected, std::vector<std::string>{}); }
+  void TearDown() override {
+    EXPECT_EQ(responder.unexpected, std::vector<std::string>{});
+    panel.reset();
+    probe.reset();
+    line.reset();
+  }
 
+  // Returns once the click's operation has ended and the window shows what it did.
   void Click(int id) {
     QTest::mouseClick(dynamic_cast<QAbstractButton*>(panel->Control(id)), Qt::LeftButton);
+    EXPECT_TRUE(probe->Settle());
   }
   void GoPanTo(const char* target) {
     dynamic_cast<QLineEdit*>(panel->Control(kPan.gotoTarget))->setText(QString::fromUtf8(target));
     Click(kPan.gotoGo);
-    ASSERT_TRUE(WaitUntil([&] { return panel->core().state().pan.gotoMode == 0; }, 30s));
+    ASSERT_TRUE(WaitUntil([&] { return probe->State().pan.gotoMode == 0; }, 30s));
+    ASSERT_TRUE(probe->Settle());  // what the view was told has reached it
   }
   std::vector<TracePoint> PanPoints(TraceEvent event) const {
     std::vector<TracePoint> out;
@@ -301,6 +312,8 @@ class MotionViewSimTest : public ::testing::Test {
   qm4sim::Positioner sim{MidTravel()};
   PosixSerialPort port;
   ModalResponder responder;
+  std::unique_ptr<LinePanel> line;
+  std::unique_ptr<LineProbe> probe;
   std::unique_ptr<CPanelDlg> panel;
   CMotionViewDlg* view = nullptr;
   QTemporaryDir dir;

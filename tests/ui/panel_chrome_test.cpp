@@ -3,10 +3,10 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "panel/panel_exchange.h"
 #include "ui/about_dlg.h"
 #include "ui/com_port_dlg.h"
 #include "ui/frame_box.h"
-#include "ui/panel_exchange.h"
 #include "ui/panel_fixture.h"
 
 namespace quillon::testing {
@@ -62,7 +62,7 @@ TEST_F(PanelChromeTest, RightClickOnThePanelOpensTheAboutBoxFromItsMenu) {
   EXPECT_EQ(responder.menus, 1);
   EXPECT_EQ(responder.aboutBoxes, 1);
   EXPECT_TRUE(panel->isVisible());
-  EXPECT_EQ(port.written, "");
+  EXPECT_EQ(Written(), "");
 }
 
 // Where on the panel a right click lands, in the panel's coordinates.
@@ -113,7 +113,7 @@ TEST_P(RightClickTest, OnlyThePanelsBackgroundOpensTheWindowMenu) {
   QTest::mouseClick(panel->windowHandle(), Qt::RightButton, Qt::NoModifier, spot);
   EXPECT_EQ(windowMenu, GetParam().opensMenu);
   EXPECT_EQ(responder.aboutBoxes, 0);
-  EXPECT_EQ(port.written, "");
+  EXPECT_EQ(Written(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,7 +167,7 @@ TEST_P(AboutEndingTest, EveryEndingLeavesThePanelAsItWas) {
   EXPECT_TRUE(panel->isVisible());
   EXPECT_EQ(Text(kPanTraits.controls.braking), "99");
   EXPECT_EQ(state().pan.braking, 128);
-  EXPECT_EQ(port.written, "");
+  EXPECT_EQ(Written(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -204,23 +204,24 @@ INSTANTIATE_TEST_SUITE_P(Table, SysCommandTest,
 // STOP BOTH AXIS does (typing since the last exchange discarded), then the panel ends.
 TEST_F(PanelChromeTest, CloseCommandWhileJogging_StopsBothAxesThenEnds) {
   Click(kPanTraits.controls.directionCw);
-  port.written.clear();
+  probe->On([](LineSide& side) { side.HoldTicks(true); });  // the jog's polls aside
+  ClearWritten();
   Type(kPanTraits.controls.braking, "abc");
   panel->OnSysCommand(kScClose, 0);
   EXPECT_FALSE(panel->isVisible());
   EXPECT_EQ(panel->result(), QDialog::Rejected);
-  EXPECT_EQ(port.written, "Bs128B?000BfAs128A?000Af");
+  EXPECT_EQ(Written(), "Bs128B?000BfAs128A?000Af");
   EXPECT_TRUE(responder.messages.empty());
-  EXPECT_FALSE(panel->Timer().isActive());
+  EXPECT_FALSE(probe->TickArmed());
 }
 
 TEST_F(PanelChromeTest, CloseCommandWhileIdle_SendsNothing) {
   Click(kPanTraits.controls.directionCw);
   Click(kPanTraits.controls.directionStop);
-  port.written.clear();
+  ClearWritten();
   panel->OnSysCommand(kScClose, 0);
   EXPECT_FALSE(panel->isVisible());
-  EXPECT_EQ(port.written, "");
+  EXPECT_EQ(Written(), "");
 }
 
 TEST_F(PanelChromeTest, MinimiseCommandMinimises) {
@@ -240,7 +241,8 @@ TEST_F(PanelChromeTest, WindowHasItsIconAndAMinimiseButtonButNoMaximise) {
 TEST(PanelDoModalTest, PortDialogFirstThenThePanelUntilEscape) {
   FakeSerialPort port;
   ModalResponder responder;
-  CPanelDlg panel(port);
+  LinePanel line(port);
+  CPanelDlg panel(line);
   bool panelSeen = false;
   responder.portActions.push_back([&](CComPortDlg& d) {
     EXPECT_FALSE(panel.isVisible());
@@ -256,7 +258,7 @@ TEST(PanelDoModalTest, PortDialogFirstThenThePanelUntilEscape) {
   });
   EXPECT_EQ(panel.DoModal(), QDialog::Rejected);
   EXPECT_TRUE(panelSeen);
-  EXPECT_EQ(port.written, "");
+  EXPECT_EQ(LineProbe(line).On([&port](LineSide&) { return port.written; }), "");
   EXPECT_EQ(responder.unexpected, std::vector<std::string>{});
 }
 
@@ -269,8 +271,11 @@ namespace {
 TEST(PanelConstructionTest, ConstructionValuesShowNoRadioButtonSelected) {
   ModalResponder responder;
   FakeSerialPort port;
-  CPanelDlg panel(port);
-  EXPECT_TRUE(panel.UpdateData(false));
+  LinePanel line(port);
+  CPanelDlg panel(line);
+  LineProbe probe(line);
+  probe.On([](LineSide& side) { side.ShowConstructionValues(); });
+  ASSERT_TRUE(probe.Settle());
   for (AxisId axis : kAxes) {
     const AxisControlIds& c = Traits(axis).controls;
     for (int id : {c.directionStop, c.directionCcw, c.directionCw, c.gotoStop, c.gotoGo}) {
@@ -297,7 +302,7 @@ std::vector<QRect> FrameLines(const FrameBox& frame, const QWidget& dialog) {
 
 struct FramedDialogCase {
   const char* name;
-  std::function<std::unique_ptr<QDialog>(FakeSerialPort&)> make;
+  std::function<std::unique_ptr<QDialog>(LinePanel&)> make;
 };
 
 void PrintTo(const FramedDialogCase& c, std::ostream* os) {
@@ -308,10 +313,11 @@ class FrameTitleTest : public ::testing::TestWithParam<FramedDialogCase> {
  protected:
   ModalResponder responder;
   FakeSerialPort port;
+  LinePanel line{port};
 };
 
 TEST_P(FrameTitleTest, TitlesSitWholeOnTheirOwnLineAndNoOtherLineCrossesThem) {
-  std::unique_ptr<QDialog> dialog = GetParam().make(port);
+  std::unique_ptr<QDialog> dialog = GetParam().make(line);
   dialog->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
   const QList<FrameBox*> frames = dialog->findChildren<FrameBox*>();
@@ -336,11 +342,11 @@ TEST_P(FrameTitleTest, TitlesSitWholeOnTheirOwnLineAndNoOtherLineCrossesThem) {
 INSTANTIATE_TEST_SUITE_P(
     Dialogs, FrameTitleTest,
     ::testing::Values(FramedDialogCase{"Panel",
-                                       [](FakeSerialPort& port) -> std::unique_ptr<QDialog> {
-                                         return std::make_unique<CPanelDlg>(port);
+                                       [](LinePanel& line) -> std::unique_ptr<QDialog> {
+                                         return std::make_unique<CPanelDlg>(line);
                                        }},
                       FramedDialogCase{"PortDialog",
-                                       [](FakeSerialPort&) -> std::unique_ptr<QDialog> {
+                                       [](LinePanel&) -> std::unique_ptr<QDialog> {
                                          return std::make_unique<CComPortDlg>();
                                        }}),
     [](const ::testing::TestParamInfo<FramedDialogCase>& info) { return info.param.name; });

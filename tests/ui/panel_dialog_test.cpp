@@ -3,11 +3,14 @@
 #include <QCursor>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <atomic>
 #include <clocale>
 #include <cstdlib>
+#include <future>
+#include <thread>
 
+#include "panel/panel_exchange.h"
 #include "support/panel_messages.h"
-#include "ui/panel_exchange.h"
 #include "ui/panel_fixture.h"
 #include "ui/speed_scroll_bar.h"
 #include "ui/widget_controls.h"
@@ -110,7 +113,7 @@ TEST_F(PanelDialogTest, BadBrakingThenCwClickStillJogsWithTheOldDirection) {
   EXPECT_EQ(state().pan.braking, 128);
   EXPECT_EQ(state().pan.direction, 0);
   EXPECT_EQ(state().tilt.decel, 7);
-  EXPECT_EQ(port.written, "A010");  // no direction character: the old STOP
+  EXPECT_EQ(Written(), "A010");  // no direction character: the old STOP
   EXPECT_TRUE(Button(kPan.directionStop)->isChecked());
   EXPECT_EQ(Text(kTilt.decel), "7");
 }
@@ -146,17 +149,26 @@ INSTANTIATE_TEST_SUITE_P(Table, ApplicationNameTest,
                                            NameCase{"/tmp/.quillon", ".quillon"},
                                            NameCase{"", ""}));
 
-TEST_F(PanelDialogTest, WaitCursorWhileTheLimitsAreAsked) {
-  std::vector<bool> waiting;
-  auto answer = port.responder;
-  port.responder = [&](std::uint8_t byte, FakeSerialPort& p) {
-    waiting.push_back(QApplication::overrideCursor() != nullptr &&
-                      QApplication::overrideCursor()->shape() == Qt::WaitCursor);
-    answer(byte, p);
-  };
-  Click(kPan.feedbackButton);  // "A?000" under the wait cursor, then "Af"
-  ASSERT_EQ(waiting.size(), 7u);
-  EXPECT_EQ(std::count(waiting.begin(), waiting.begin() + 5, true), 5);
+// The line thread is held in a job of the test's while the operator clicks: the click
+// waits its turn, and meanwhile the pointer says so without refusing anything.
+TEST_F(PanelDialogTest, BusyCursorWhileAClickWaitsForItsOperation) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> holding{false};
+  std::thread([&] {
+    probe->On([&](LineSide&) {
+      holding = true;
+      released.wait();
+    });
+  }).detach();
+  ASSERT_TRUE(WaitUntil([&] { return holding.load(); }));
+  QTest::mouseClick(Button(kPan.feedbackButton), Qt::LeftButton);
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+  EXPECT_EQ(panel->Outstanding(), 1);
+  release.set_value();
+  Settle();
+  EXPECT_EQ(Written(), "A?000Af");
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -171,7 +183,7 @@ TEST_F(PanelDialogTest, OutOfRangeBrakingAndEnterKeepsTheValueAndStops) {
   EXPECT_EQ(panel->focusWidget(), Edit(kPan.braking));
   EXPECT_EQ(Edit(kPan.braking)->selectedText().toStdString(), "200");
   EXPECT_TRUE(panel->isVisible());
-  EXPECT_EQ(port.written, "");
+  EXPECT_EQ(Written(), "");
 }
 
 struct TypedCase {
@@ -226,27 +238,28 @@ TEST_F(PanelDialogTest, EnterOnAFocusedPushButtonPressesIt) {
   Button(kPan.feedbackButton)->setFocus();
   PressEnter();
   EXPECT_TRUE(responder.messages.empty());  // no OK, so no exchange of the bad text
-  EXPECT_EQ(port.written, "A?000Af");       // the limits, then the position
+  EXPECT_EQ(Written(), "A?000Af");          // the limits, then the position
   EXPECT_EQ(Text(kPan.positionText), "180.0");
 }
 
 TEST_F(PanelDialogTest, EscapeWhileJogging_StopsBothAxesBeforeItCloses) {
   Click(kPan.directionCw);
-  port.written.clear();
+  probe->On([](LineSide& side) { side.HoldTicks(true); });
+  ClearWritten();
   Type(kPan.braking, "abc");
   QTest::keyClick(panel->focusWidget(), Qt::Key_Escape);
   EXPECT_FALSE(panel->isVisible());
   EXPECT_EQ(panel->result(), QDialog::Rejected);
-  EXPECT_EQ(port.written, "Bs128B?000BfAs128A?000Af");
+  EXPECT_EQ(Written(), "Bs128B?000BfAs128A?000Af");
   EXPECT_TRUE(responder.messages.empty());
-  EXPECT_FALSE(panel->Timer().isActive());
+  EXPECT_FALSE(probe->TickArmed());
 }
 
 TEST_F(PanelDialogTest, EscapeWhileIdle_ClosesWithoutAnyExchange) {
   Type(kPan.braking, "abc");
   QTest::keyClick(panel->focusWidget(), Qt::Key_Escape);
   EXPECT_FALSE(panel->isVisible());
-  EXPECT_EQ(port.written, "");
+  EXPECT_EQ(Written(), "");
   EXPECT_TRUE(responder.messages.empty());
 }
 
@@ -254,49 +267,52 @@ TEST_F(PanelDialogTest, CloseBoxClosesWithoutAnyExchange) {
   Type(kPan.braking, "abc");
   panel->close();
   EXPECT_FALSE(panel->isVisible());
-  EXPECT_EQ(port.written, "");
+  EXPECT_EQ(Written(), "");
   EXPECT_TRUE(responder.messages.empty());
 }
 
 TEST_F(PanelDialogTest, EveryClickOnASelectedRadioButtonRunsItsOperation) {
+  probe->On([](LineSide& side) { side.HoldTicks(true); });  // the jog's polls aside
   Click(kPan.directionCw);
-  EXPECT_EQ(port.written, "A>010");
+  EXPECT_EQ(Written(), "A>010");
   EXPECT_EQ(Text(panel_ids::kLastCommand), "A>010");
   Click(kPan.directionCw);
-  EXPECT_EQ(port.written, "A>010A>010");
+  EXPECT_EQ(Written(), "A>010A>010");
   EXPECT_TRUE(Button(kPan.directionCw)->isChecked());
   EXPECT_FALSE(Button(kPan.directionStop)->isChecked());
 }
 
 TEST_F(PanelDialogTest, ClicksRouteToTheirOperations) {
+  probe->On([](LineSide& side) { side.HoldTicks(true); });  // the jog's polls aside
   Click(kTilt.directionCcw);
-  EXPECT_EQ(port.written, "B<010");
-  port.written.clear();
+  EXPECT_EQ(Written(), "B<010");
+  ClearWritten();
   Click(kTilt.directionStop);  // the stop, then a position reading (limits first)
-  EXPECT_EQ(port.written, "Bs128B?000Bf");
-  port.written.clear();
+  EXPECT_EQ(Written(), "Bs128B?000Bf");
+  ClearWritten();
   Click(kTilt.feedbackButton);
-  EXPECT_EQ(port.written, "Bf");
-  port.written.clear();
+  EXPECT_EQ(Written(), "Bf");
+  ClearWritten();
   Click(panel_ids::kStopBothAxes);  // tilt's stop and reading, then pan's (limits first)
-  EXPECT_EQ(port.written, "Bs128BfAs128A?000Af");
+  EXPECT_EQ(Written(), "Bs128BfAs128A?000Af");
   EXPECT_TRUE(responder.messages.empty());
 }
 
 TEST_F(PanelDialogTest, GoAndStopOfPositionControlRouteToTheGoto) {
-  Click(kPan.feedbackButton);  // the limits are known from here on
+  Click(kPan.feedbackButton);                               // the limits are known from here on
+  probe->On([](LineSide& side) { side.HoldTicks(true); });  // the go-to's steps aside
   Type(kPan.gotoTarget, "90");
   Click(kPan.gotoGo);
   EXPECT_EQ(state().pan.gotoTarget, 90);
   EXPECT_EQ(state().pan.gotoMode, 1);
   EXPECT_EQ(state().pan.gotoTimerSlot, 1);
-  EXPECT_TRUE(panel->Timer().isActive());
-  const std::size_t before = port.written.size();
+  EXPECT_TRUE(probe->TickArmed());
+  const std::size_t before = Written().size();
   Click(kPan.gotoStop);
-  EXPECT_EQ(port.written.substr(before), "As128Af");
+  EXPECT_EQ(Written().substr(before), "As128Af");
   EXPECT_EQ(state().pan.gotoMode, 0);
   EXPECT_EQ(state().pan.gotoTimerSlot, -1);
-  EXPECT_FALSE(panel->Timer().isActive());
+  EXPECT_FALSE(probe->TickArmed());
   EXPECT_TRUE(Button(kPan.gotoStop)->isChecked());
   EXPECT_TRUE(responder.messages.empty());
 }
@@ -314,13 +330,13 @@ TEST_F(PanelDialogTest, TypingIsLostWhenAFeedbackReadingShowsTheState) {
 
 TEST_F(PanelDialogTest, AJogArmsTheTimerAndTicksFollowThePosition) {
   Click(kPan.directionCw);
-  EXPECT_TRUE(panel->Timer().isActive());
-  EXPECT_EQ(panel->Timer().interval(), 100);
-  controller.feedbackReply[1] = "S700";  // the axis has moved
+  EXPECT_TRUE(probe->TickArmed());
+  EXPECT_EQ(probe->On([](LineSide& side) { return side.TickPeriodMs(); }), 100);
+  Script([](FakeController& c, FakeSerialPort&) { c.feedbackReply[1] = "S700"; });  // it moved
   EXPECT_TRUE(WaitUntil([this] { return Text(kPan.rawFeedbackText) == "S700"; }));
   EXPECT_EQ(Text(kPan.positionText), "252.0");
   Click(kPan.directionStop);
-  EXPECT_FALSE(panel->Timer().isActive());
+  EXPECT_FALSE(probe->TickArmed());
 }
 
 TEST_F(PanelDialogTest, ControlsAreNotDispatchedWhileTheExchangeRuns) {
@@ -330,50 +346,57 @@ TEST_F(PanelDialogTest, ControlsAreNotDispatchedWhileTheExchangeRuns) {
   QObject::connect(Edit(kPan.gotoTarget), &QLineEdit::textChanged,
                    [this] { Button(kTilt.directionCw)->click(); });
   Click(kPan.feedbackButton);
-  EXPECT_EQ(Text(kPan.gotoTarget), "0");  // the exchange did put the stored value back
-  EXPECT_EQ(port.written, "A?000Af");
+  EXPECT_EQ(Text(kPan.gotoTarget), "0");  // the view did put the stored value back
+  EXPECT_EQ(Written(), "A?000Af");
 }
 
 TEST_F(PanelDialogTest, HostTimerIsOneRestartableTimer) {
-  EXPECT_EQ(panel->SetTimer(1, 100), 1);
-  EXPECT_TRUE(panel->Timer().isActive());
-  panel->KillTimer(-2);  // a slot that names no timer
-  EXPECT_TRUE(panel->Timer().isActive());
-  panel->KillTimer(1);
-  EXPECT_FALSE(panel->Timer().isActive());
+  const auto armed = [](LineSide& side) { return side.TickArmed(); };
+  EXPECT_EQ(probe->On([](LineSide& side) { return side.SetTimer(1, 100); }), 1);
+  EXPECT_TRUE(probe->On(armed));
+  probe->On([](LineSide& side) { side.KillTimer(-2); });  // a slot that names no timer
+  EXPECT_TRUE(probe->On(armed));
+  probe->On([](LineSide& side) { side.KillTimer(1); });
+  EXPECT_FALSE(probe->On(armed));
 }
 
 TEST_F(PanelDialogTest, ScrollArrowOnAStoppedAxisChangesOnlyTheSpeed) {
   SpeedScrollBar* bar = panel->ScrollBar(AxisId::Pan);
   bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  Settle();
   EXPECT_EQ(bar->value(), 11);
   EXPECT_EQ(Text(kPan.speedText), "5.5");
   EXPECT_EQ(state().pan.speedStep, 11);
   bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+  Settle();
   EXPECT_EQ(bar->value(), 7);
   EXPECT_EQ(Text(kPan.speedText), "3.5");
-  EXPECT_EQ(port.written, "");
+  EXPECT_EQ(Written(), "");
   EXPECT_EQ(panel->ScrollBar(AxisId::Tilt)->value(), 10);
 }
 
 TEST_F(PanelDialogTest, ScrollOnAMovingAxisSendsTheNewSpeed) {
+  probe->On([](LineSide& side) { side.HoldTicks(true); });  // the jog's polls aside
   Click(kTilt.directionCw);
-  port.written.clear();
+  ClearWritten();
   panel->ScrollBar(AxisId::Tilt)->triggerAction(QAbstractSlider::SliderPageStepAdd);
-  EXPECT_EQ(port.written, "B>014");
+  Settle();
+  EXPECT_EQ(Written(), "B>014");
   EXPECT_EQ(Text(kTilt.speedText), "7.0");
 }
 
 TEST_F(PanelDialogTest, ScrollArrowClickAlsoEndsTheScroll) {
   // One click on the right arrow of a moving axis: the line step and the end of
   // scrolling each send the jog.
+  probe->On([](LineSide& side) { side.HoldTicks(true); });  // the jog's polls aside
   Click(kPan.directionCw);
-  port.written.clear();
+  ClearWritten();
   SpeedScrollBar* bar = panel->ScrollBar(AxisId::Pan);
   const QRect arrow = ScrollBarPart(*bar, QStyle::SC_ScrollBarAddLine);
   QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, arrow.center());
+  Settle();
   EXPECT_EQ(bar->value(), 11);
-  EXPECT_EQ(port.written, "A>011A>011");
+  EXPECT_EQ(Written(), "A>011A>011");
 }
 
 TEST_F(PanelDialogTest, DraggingTheThumbShowsTheSpeedAndMovesTheBarOnRelease) {
@@ -382,11 +405,13 @@ TEST_F(PanelDialogTest, DraggingTheThumbShowsTheSpeedAndMovesTheBarOnRelease) {
   const QRect groove = ScrollBarPart(*bar, QStyle::SC_ScrollBarGroove);
   QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, thumb.center());
   QTest::mouseMove(bar, QPoint(groove.right() - 1, thumb.center().y()));
+  Settle();
   EXPECT_EQ(Text(kPan.speedText), "20.0");  // the text follows the thumb
   EXPECT_EQ(bar->value(), 10);              // the bar itself has not moved yet
   EXPECT_EQ(state().pan.speedStep, 40);
   QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier,
                       QPoint(groove.right() - 1, thumb.center().y()));
+  Settle();
   EXPECT_EQ(bar->value(), 40);
   EXPECT_EQ(Text(kPan.speedText), "20.0");
 }
@@ -406,31 +431,33 @@ TEST_P(HeldThumbGotoTest, GotoStepLeavesTheDragToTheOperator) {
   const AxisControlIds& c = Traits(GetParam().axis).controls;
   const std::string node(1, GetParam().address);
   Click(c.feedbackButton);  // limits and position (180 degrees) read
+  probe->On([](LineSide& side) { side.HoldTicks(true); });  // the test runs the ticks itself
   Type(c.gotoTarget, "200");
   Click(c.gotoGo);
-  panel->Timer().stop();  // the test runs the ticks itself
   SpeedScrollBar* bar = panel->ScrollBar(GetParam().axis);
   const QRect thumb = ScrollBarPart(*bar, QStyle::SC_ScrollBarSlider);
   const QPoint held(ScrollBarPart(*bar, QStyle::SC_ScrollBarGroove).right() - 1,
                     thumb.center().y());
   QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, thumb.center());
   QTest::mouseMove(bar, held);
+  Settle();
   ASSERT_EQ(Text(c.speedText), "20.0");
-  port.written.clear();
+  ClearWritten();
 
-  panel->core().OnTick(1);
-  EXPECT_EQ(port.written, node + "f" + node + ">004");  // one jog for the one step
+  probe->On([](LineSide& side) { side.Tick(1); });
+  Settle();
+  EXPECT_EQ(Written(), node + "f" + node + ">004");  // one jog for the one step
   EXPECT_EQ(Text(c.speedText), "20.0");
   EXPECT_EQ(bar->value(), 4);
   EXPECT_EQ(bar->sliderPosition(), 40);  // the thumb stays under the mouse
   EXPECT_EQ(state().Axis(GetParam().axis).speedStep, 4);
 
-  panel->Timer().stop();
-  port.written.clear();
+  ClearWritten();
   QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, held);
+  Settle();
   EXPECT_EQ(bar->value(), 40);
   EXPECT_EQ(state().Axis(GetParam().axis).speedStep, 40);
-  EXPECT_EQ(port.written, node + ">040" + node + ">040");  // thumb released, end of scroll
+  EXPECT_EQ(Written(), node + ">040" + node + ">040");  // thumb released, end of scroll
   EXPECT_TRUE(responder.messages.empty());
 }
 
@@ -478,6 +505,7 @@ TEST_F(CommaLocalePanelTest, NumbersKeepTheirPoint) {
   EXPECT_EQ(Text(kPanTraits.controls.positionText), "180.0");
   EXPECT_EQ(Text(kPanTraits.controls.gain), "2.5");
   panel->ScrollBar(AxisId::Pan)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  Settle();
   EXPECT_EQ(Text(kPanTraits.controls.speedText), "5.5");
 }
 

@@ -1,4 +1,4 @@
-#include "ui/panel_exchange.h"
+#include "panel/panel_exchange.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "panel/port_settings.h"
 #include "support/fake_serial_port.h"
 #include "support/panel_messages.h"
 #include "ui/fake_controls.h"
-#include "ui/port_settings.h"
 
 namespace quillon {
 namespace {

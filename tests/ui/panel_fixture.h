@@ -11,6 +11,7 @@
 
 #include "support/fake_controller.h"
 #include "support/fake_serial_port.h"
+#include "support/line_probe.h"
 #include "ui/modal_responder.h"
 #include "ui/panel_dlg.h"
 
@@ -18,7 +19,8 @@ namespace quillon::testing {
 
 // The panel through its real widgets, over an in-memory port whose controllers
 // answer at once: initialised (the port dialog answered with OK), shown, and
-// with nothing on the line yet.
+// with nothing on the line yet. The panel runs on its line thread; the port and the
+// controllers live there, so the test reaches them through the probe.
 class PanelDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -26,16 +28,42 @@ class PanelDialogTest : public ::testing::Test {
       controller.limitsReply[node] = FakeController::Limits("025", "990", "025", "990");
       controller.feedbackReply[node] = "S507";  // 180 degrees
     }
-    panel = std::make_unique<CPanelDlg>(port);
-    panel->core().state().link.SetSleeper([](std::chrono::milliseconds) {});
+    line = std::make_unique<LinePanel>(port);
+    probe = std::make_unique<LineProbe>(*line);
+    probe->On([](LineSide& side) {
+      side.core().state().link.SetSleeper([](std::chrono::milliseconds) {});
+    });
+    panel = std::make_unique<CPanelDlg>(*line);
     ASSERT_TRUE(panel->OnInitDialog());
     panel->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
-    port.written.clear();
-    port.ClearLog();
+    Settle();
+    ClearWritten();
   }
 
-  void TearDown() override { EXPECT_EQ(responder.unexpected, std::vector<std::string>{}); }
+  void TearDown() override {
+    EXPECT_EQ(responder.unexpected, std::vector<std::string>{});
+    panel.reset();
+    probe.reset();
+    line.reset();
+  }
+
+  // Every job handed to the panel so far has ended and the window shows what it showed.
+  void Settle() { EXPECT_TRUE(probe->Settle()) << "the panel did not come to rest"; }
+  // What went down the line so far.
+  std::string Written() {
+    return probe->On([this](LineSide&) { return port.written; });
+  }
+  void ClearWritten() {
+    probe->On([this](LineSide&) {
+      port.written.clear();
+      port.ClearLog();
+    });
+  }
+  // Changes what the scripted controllers do, between two exchanges.
+  void Script(const std::function<void(FakeController&, FakeSerialPort&)>& change) {
+    probe->On([&](LineSide&) { change(controller, port); });
+  }
 
   QLineEdit* Edit(int id) const { return dynamic_cast<QLineEdit*>(panel->Control(id)); }
   QAbstractButton* Button(int id) const {
@@ -55,25 +83,30 @@ class PanelDialogTest : public ::testing::Test {
       QTest::keyClick(Edit(id), Qt::Key_Delete);
     }
   }
-  // Boxes no longer hold up the operation that raised them: the operator's answer
-  // comes after the click returns, as the responder gives it.
+  // The click's operation runs on the line thread; the window shows what it did once
+  // the panel has come to rest. Boxes never hold anything up: the operator's answer
+  // comes afterwards, as the responder gives it.
   void Click(int id) {
     QTest::mouseClick(Button(id), Qt::LeftButton);
+    Settle();
     AnswerBoxes();
   }
   void PressEnter() {
     QTest::keyClick(panel->focusWidget(), Qt::Key_Return);
+    Settle();
     AnswerBoxes();
   }
   void AnswerBoxes() {
     EXPECT_TRUE(WaitUntil([&] { return panel->OpenBoxes().empty(); })) << "a box stays open";
   }
 
-  PanelState& state() { return panel->core().state(); }
+  PanelStateCopy state() { return probe->State(); }
 
   FakeSerialPort port;
   FakeController controller{port};
   ModalResponder responder;
+  std::unique_ptr<LinePanel> line;
+  std::unique_ptr<LineProbe> probe;
   std::unique_ptr<CPanelDlg> panel;
 };
 

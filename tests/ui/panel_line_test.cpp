@@ -1,6 +1,6 @@
 // The window when the line misbehaves: a controller that falls silent while a box is
-// left open, an adapter unplugged and plugged back under its stable name, the wait
-// cursor, and the caption that says what the panel drives.
+// left open, an adapter unplugged and plugged back under its stable name, and the
+// caption that says what the panel drives.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -14,13 +14,12 @@
 #include <memory>
 
 #include "link/posix_serial_port.h"
+#include "panel/panel_exchange.h"
 #include "sim/positioner.h"
-#include "support/fake_controller.h"
-#include "support/fake_serial_port.h"
 #include "support/frame_grammar.h"
+#include "support/line_probe.h"
 #include "ui/modal_responder.h"
 #include "ui/panel_dlg.h"
-#include "ui/panel_exchange.h"
 
 namespace quillon::testing {
 namespace {
@@ -59,15 +58,19 @@ class PanelLineTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(sim->Start(&error)) << error;
     port.SetDevices({{"COM1", stableName}, {"COM2", stableName}});
-    panel = std::make_unique<CPanelDlg>(port);
+    line = std::make_unique<LinePanel>(port);
+    probe = std::make_unique<LineProbe>(*line);
+    panel = std::make_unique<CPanelDlg>(*line);
     panel->OnInitDialog();
-    ASSERT_TRUE(port.IsOpen());
+    ASSERT_TRUE(probe->On([](LineSide& side) { return side.LineOpen(); }));
     panel->show();
   }
 
   void TearDown() override {
     EXPECT_EQ(responder.unexpected, Texts{});
     panel.reset();
+    probe.reset();
+    line.reset();
     sim.reset();
     std::error_code ignored;
     fs::remove_all(folder, ignored);
@@ -80,8 +83,10 @@ class PanelLineTest : public ::testing::Test {
     ASSERT_TRUE(sim->Plug(&error)) << error;
   }
 
+  // Returns once the click's operation has ended and the window shows what it did.
   void Click(int id) {
     QTest::mouseClick(dynamic_cast<QAbstractButton*>(panel->Control(id)), Qt::LeftButton);
+    EXPECT_TRUE(probe->Settle());
   }
   std::string Text(int id) const {
     return dynamic_cast<QLabel*>(panel->Control(id))->text().toStdString();
@@ -112,6 +117,8 @@ class PanelLineTest : public ::testing::Test {
   std::unique_ptr<qm4sim::Positioner> sim;
   PosixSerialPort port;
   ModalResponder responder;
+  std::unique_ptr<LinePanel> line;
+  std::unique_ptr<LineProbe> probe;
   std::unique_ptr<CPanelDlg> panel;
 };
 
@@ -132,7 +139,7 @@ TEST_F(PanelLineTest, ControllerFallsSilentMidGoto_TheStopArrivesWhileTheBoxIsSt
       std::chrono::duration<double>(std::chrono::steady_clock::now() - fellSilent).count();
   EXPECT_LT(seconds, 6.0) << "one failed reading (two time-outs) and then the stop";
   EXPECT_FALSE(panel->OpenBoxes().empty()) << "nobody has answered the box";
-  EXPECT_EQ(panel->core().state().pan.gotoMode, 0);
+  EXPECT_EQ(probe->State().pan.gotoMode, 0);
   EXPECT_TRUE(WaitUntil([this] { return !sim->AxisMoving(1); }));
   for (const std::string& frame : FramesSince(0)) {
     EXPECT_TRUE(IsWellFormedFrame(frame)) << "interleaved: " << frame;
@@ -168,7 +175,7 @@ TEST_F(PanelLineTest, OutageDuringAJog_NoPollingMeanwhileAndBothStoppedWhenBack)
   ASSERT_TRUE(WaitUntil([this] { return Text(kPan.positionText) != "????"; }));
   Unplug();
   ASSERT_TRUE(WaitUntil([this] { return Caption() == LostCaption(); }, 3s));
-  EXPECT_FALSE(panel->Timer().isActive());
+  EXPECT_FALSE(probe->TickArmed());
   const std::size_t first = sim->Frames().size();
   Plug();
   ASSERT_TRUE(WaitUntil([&] { return FrameSince(first, "As128"); }, 5s));
@@ -183,7 +190,8 @@ TEST_F(PanelLineTest, OutageDuringAGoto_EndsItAndNothingResumesWhenBack) {
   StartPanGoto("150");
   Unplug();
   ASSERT_TRUE(WaitUntil([this] { return Caption() == LostCaption(); }, 3s));
-  EXPECT_EQ(panel->core().state().pan.gotoMode, 0);
+  EXPECT_EQ(probe->State().pan.gotoMode, 0);
+  ASSERT_TRUE(probe->Settle());
   EXPECT_TRUE(dynamic_cast<QAbstractButton*>(panel->Control(kPan.gotoStop))->isChecked());
   const std::size_t first = sim->Frames().size();
   Plug();
@@ -198,13 +206,13 @@ TEST_F(PanelLineTest, OutageDuringAGoto_EndsItAndNothingResumesWhenBack) {
 
 TEST_F(PanelLineTest, AMessageAlreadyOnScreen_IsNotShownAgain) {
   responder.answerMessages = false;
-  panel->ShowMessage(kNoResponse);
-  panel->ShowMessage(kNoResponse);
-  panel->ShowMessage(kReadFailed);
+  panel->OnMessage(kNoResponse);
+  panel->OnMessage(kNoResponse);
+  panel->OnMessage(kReadFailed);
   ASSERT_EQ(panel->OpenBoxes().size(), 2u);
   panel->OpenBoxes().front()->button(QMessageBox::Ok)->click();
   ASSERT_TRUE(WaitUntil([this] { return panel->OpenBoxes().size() == 1; }));
-  panel->ShowMessage(kNoResponse);  // answered meanwhile: it may come again
+  panel->OnMessage(kNoResponse);  // answered meanwhile: it may come again
   EXPECT_EQ(panel->OpenBoxes().size(), 2u);
   for (QMessageBox* box : panel->OpenBoxes()) {
     box->button(QMessageBox::Ok)->click();
@@ -216,63 +224,6 @@ TEST_F(PanelLineTest, SimulatedPositioner_IsMarkedInTheCaption) {
   EXPECT_EQ(Caption(), kCaption + " [simulated]");
   panel->SetClientCount(2);
   EXPECT_EQ(Caption(), kCaption + " [simulated] - 2 clients");
-}
-
-// The panel over an in-memory line, to look at the pointer at the moment of each
-// byte written.
-class WaitCursorTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    for (int node : {1, 2}) {
-      controller.limitsReply[node] = FakeController::Limits("025", "990", "025", "990");
-      controller.feedbackReply[node] = "S507";
-    }
-    panel = std::make_unique<CPanelDlg>(port);
-    panel->core().state().link.SetSleeper([](std::chrono::milliseconds) {});
-    ASSERT_TRUE(panel->OnInitDialog());
-    panel->show();
-    auto answer = port.responder;
-    port.responder = [this, answer](std::uint8_t byte, FakeSerialPort& p) {
-      const QCursor* cursor = QApplication::overrideCursor();
-      cursors.push_back(cursor != nullptr && cursor->shape() == Qt::WaitCursor);
-      if (answer) {
-        answer(byte, p);
-      }
-    };
-  }
-
-  void Click(int id) {
-    QTest::mouseClick(dynamic_cast<QAbstractButton*>(panel->Control(id)), Qt::LeftButton);
-  }
-
-  FakeSerialPort port;
-  FakeController controller{port};
-  ModalResponder responder;
-  std::unique_ptr<CPanelDlg> panel;
-  std::vector<bool> cursors;  // the wait cursor showed at each byte written
-};
-
-TEST_F(WaitCursorTest, EveryOperationThatExchangesShowsItUntilItReturns) {
-  Click(kPan.directionCw);
-  Click(kPan.feedbackButton);
-  Click(panel_ids::kStopBothAxes);
-  ASSERT_FALSE(cursors.empty());
-  EXPECT_EQ(std::count(cursors.begin(), cursors.end(), false), 0);
-  EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "taken down when they return";
-}
-
-TEST_F(WaitCursorTest, LiftedWhileABoxWaitsForOk) {
-  responder.answerMessages = false;
-  Click(kPan.directionCw);
-  port.echo = false;  // the next exchange meets a missing echo, and its box stays
-  panel->core().OnTick(1);
-  ASSERT_TRUE(WaitUntil([this] { return !panel->OpenBoxes().empty(); }));
-  port.echo = true;
-  cursors.clear();
-  panel->core().OnTick(1);  // a tick still exchanges bytes under the open box
-  ASSERT_FALSE(cursors.empty());
-  EXPECT_EQ(std::count(cursors.begin(), cursors.end(), true), 0);
-  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace

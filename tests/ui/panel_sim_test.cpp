@@ -10,10 +10,11 @@
 #include <memory>
 
 #include "link/posix_serial_port.h"
+#include "panel/panel_exchange.h"
 #include "sim/positioner.h"
+#include "support/line_probe.h"
 #include "ui/modal_responder.h"
 #include "ui/panel_dlg.h"
-#include "ui/panel_exchange.h"
 
 namespace quillon::testing {
 namespace {
@@ -35,15 +36,20 @@ class PanelSimTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(sim.Start(&error)) << error;
     port.SetDevices({{"COM1", sim.DevicePath()}, {"COM2", sim.DevicePath()}});
-    panel = std::make_unique<CPanelDlg>(port);
+    line = std::make_unique<LinePanel>(port);
+    probe = std::make_unique<LineProbe>(*line);
+    panel = std::make_unique<CPanelDlg>(*line);
     panel->OnInitDialog();
-    ASSERT_TRUE(port.IsOpen());
+    ASSERT_TRUE(probe->On([](LineSide& side) { return side.LineOpen(); }));
     panel->show();
   }
 
   void TearDown() override {
     EXPECT_EQ(responder.messages, std::vector<std::string>{});
     EXPECT_EQ(responder.unexpected, std::vector<std::string>{});
+    panel.reset();
+    probe.reset();
+    line.reset();
   }
 
   void Click(int id) {
@@ -74,6 +80,8 @@ class PanelSimTest : public ::testing::Test {
   qm4sim::Positioner sim{MidTravel()};
   PosixSerialPort port;
   ModalResponder responder;
+  std::unique_ptr<LinePanel> line;
+  std::unique_ptr<LineProbe> probe;
   std::unique_ptr<CPanelDlg> panel;
 };
 
@@ -81,12 +89,14 @@ TEST_F(PanelSimTest, PanCwClickJogsAndThePositionFollows) {
   Click(kPan.directionCw);
   ASSERT_TRUE(sim.WaitForFrames(1, 5s));
   EXPECT_EQ(FrameBytes().front(), "A>010");
-  EXPECT_EQ(Text(panel_ids::kLastCommand), "A>010");
+  EXPECT_TRUE(WaitUntil([this] { return Text(panel_ids::kLastCommand) != ""; }));
+  EXPECT_TRUE(Text(panel_ids::kLastCommand) == "A>010" || Text(panel_ids::kLastCommand) == "Af");
   // The periodic reading shows the axis moving clockwise from 90 degrees.
   EXPECT_TRUE(WaitUntil([this] { return PanDegreesShown() >= 91.0; }));
   EXPECT_NE(IndexOf("A?000"), -1);  // the first reading asked for the limits
   Click(kPan.directionStop);
-  EXPECT_FALSE(panel->Timer().isActive());
+  ASSERT_TRUE(probe->Settle());
+  EXPECT_FALSE(probe->TickArmed());
   EXPECT_TRUE(WaitUntil([this] { return IndexOf("As128") != -1; }));
 }
 
@@ -102,7 +112,7 @@ TEST_F(PanelSimTest, GoToTargetEndsByItselfAtTheTarget) {
   auto* target = dynamic_cast<QLineEdit*>(panel->Control(kPan.gotoTarget));
   target->setText(QStringLiteral("100"));
   Click(kPan.gotoGo);
-  EXPECT_TRUE(WaitUntil([this] { return panel->core().state().pan.gotoMode == 0; }, 30s));
+  EXPECT_TRUE(WaitUntil([this] { return probe->State().pan.gotoMode == 0; }, 30s));
   // The axes move in real time here, so a late tick under load can let the axis run
   // on (the exact end is asserted on the manual clock in the integration tests); the
   // axis must come to rest where the panel last read it.

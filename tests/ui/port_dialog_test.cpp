@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "support/fake_serial_port.h"
+#include "support/line_probe.h"
 #include "support/panel_messages.h"
 #include "ui/com_port_dlg.h"
 #include "ui/modal_responder.h"
@@ -113,8 +114,10 @@ class SelectAndOpenPortTest : public PortDialogTest {
     return opens;
   }
 
+  // Reached only between two openings, while the line thread waits for the next.
   FakeSerialPort port;
-  CPanelDlg panel{port};
+  LinePanel line{port};
+  CPanelDlg panel{line};
 };
 
 TEST_F(SelectAndOpenPortTest, ClosingTheDialogOpensComOneAtNineSixWithEcho) {
@@ -126,8 +129,9 @@ TEST_F(SelectAndOpenPortTest, ClosingTheDialogOpensComOneAtNineSixWithEcho) {
   panel.OnInitDialog();
   EXPECT_EQ(Opens(), std::vector<std::string>{"open COM1"});
   EXPECT_EQ(port.settings.baudRate, 9600u);
-  EXPECT_EQ(panel.core().state().link.echoEnabled, 1);
-  EXPECT_EQ(panel.core().state().link.linkOk, 1);
+  const PanelStateCopy state = LineProbe(line).State();
+  EXPECT_EQ(state.echoEnabled, 1);
+  EXPECT_EQ(state.linkOk, 1);
 }
 
 TEST_F(SelectAndOpenPortTest, ComTwoAndEnterOpensComTwo) {

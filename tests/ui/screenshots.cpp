@@ -14,6 +14,7 @@
 #include "sim/positioner.h"
 #include "support/fake_controller.h"
 #include "support/fake_serial_port.h"
+#include "support/line_probe.h"
 #include "ui/about_dlg.h"
 #include "ui/com_port_dlg.h"
 #include "ui/line_monitor.h"
@@ -68,7 +69,9 @@ bool SaveMotionView(const QDir& out) {
   }
   quillon::PosixSerialPort port;
   port.SetDevices({{"COM1", sim.DevicePath()}, {"COM2", sim.DevicePath()}});
-  quillon::CPanelDlg panel(port);
+  quillon::LinePanel line(port);
+  quillon::testing::LineProbe probe(line);
+  quillon::CPanelDlg panel(line);
   panel.OnInitDialog();
   panel.show();
   panel.OpenMotionView();
@@ -76,13 +79,17 @@ bool SaveMotionView(const QDir& out) {
   view.resize(980, 640);
   const quillon::AxisControlIds& pan = quillon::kPanTraits.controls;
   const quillon::AxisControlIds& tilt = quillon::kTiltTraits.controls;
-  const quillon::PanelState& state = panel.core().state();
   const auto go = [&](const quillon::AxisControlIds& axis) {
     dynamic_cast<QAbstractButton*>(panel.Control(axis.gotoGo))->click();
   };
   const auto ended = [&] {
     return quillon::testing::WaitUntil(
-        [&] { return state.pan.gotoMode == 0 && state.tilt.gotoMode == 0; }, 60s);
+               [&] {
+                 const quillon::testing::PanelStateCopy state = probe.State();
+                 return state.pan.gotoMode == 0 && state.tilt.gotoMode == 0;
+               },
+               60s) &&
+           probe.Settle();
   };
   const auto pause = [](std::chrono::milliseconds time) {
     quillon::testing::WaitUntil([] { return false; }, time);
@@ -129,11 +136,16 @@ int main(int argc, char** argv) {
   controller.limitsReply[1] = quillon::testing::FakeController::Limits("025", "990", "025", "990");
   controller.feedbackReply[1] = "S507";
   quillon::testing::ModalResponder responder;
-  quillon::CPanelDlg panel(port);
-  panel.core().state().link.SetSleeper([](std::chrono::milliseconds) {});
+  quillon::LinePanel line(port);
+  quillon::testing::LineProbe probe(line);
+  probe.On([](quillon::LineSide& side) {
+    side.core().state().link.SetSleeper([](std::chrono::milliseconds) {});
+  });
+  quillon::CPanelDlg panel(line);
   panel.OnInitDialog();
   panel.show();
   dynamic_cast<QPushButton*>(panel.Control(1051))->click();
+  probe.Settle();
   ok = Save(panel, out.filePath(QStringLiteral("panel.png"))) && ok;
 
   quillon::CAboutDlg about;

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "app/headless_host.h"
-#include "remote/panel_remote.h"
+#include "panel/line_side.h"
+#include "remote/line_runner.h"
 #include "remote/rotctl_server.h"
 #include "support/core_application.h"
 #include "support/fake_controller.h"
@@ -33,12 +34,16 @@ class FanInTest : public ::testing::Test {
       controller.limitsReply[node] = FakeController::Limits("025", "990", "025", "990");
       controller.feedbackReply[node] = "S507";
     }
-    host.Core().state().link.SetSleeper([](std::chrono::milliseconds) {});
+    panel.Call([this](LineSide& side) {
+      side.core().state().link.SetSleeper([](std::chrono::milliseconds) {});
+      state = &side.core().state();
+    });
     host.Start();
     // Time stands still at the latest reading until a test moves it on by `later`:
-    // the test decides what is fresh, however slowly the machine runs it.
-    remote.SetClock([this] {
-      const Clock::time_point readAt = host.Core().state().tilt.positionReadAt;
+    // the test decides what is fresh, however slowly the machine runs it. Asked on
+    // the line thread, between the test's polls.
+    runner.remote().SetClock([this] {
+      const Clock::time_point readAt = state->tilt.positionReadAt;
       if (readAt != latest) {
         latest = readAt;
         later = std::chrono::milliseconds(0);
@@ -70,9 +75,12 @@ class FanInTest : public ::testing::Test {
 
   FakeSerialPort port;
   FakeController controller{port};
-  HeadlessHost host{port, "/dev/null"};
-  PanelRemote remote{host, RemoteSettings{}};
-  RotctlServer server{remote};
+  LinePanel panel{port};
+  HeadlessHost host{panel, "/dev/null"};
+  QObject context;
+  LineRunner runner{panel, &context, RemoteSettings{}};
+  RotctlServer server{runner};
+  const PanelState* state = nullptr;
   Clock::time_point latest{};
   std::chrono::milliseconds later{0};
 };

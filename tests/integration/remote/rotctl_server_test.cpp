@@ -1,6 +1,6 @@
 // The service's socket side against a scripted runner, with real TCP clients on the
 // test's own event loop: order, the client bound, line bound, slow and vanishing
-// clients, and commands held while the panel is inside an operation.
+// clients, and answers that come back in another order than the commands went.
 #include "remote/rotctl_server.h"
 
 #include <gtest/gtest.h>
@@ -26,24 +26,28 @@ namespace {
 using testing::Client;
 using testing::WaitFor;
 
+// Answers at once, or, while `hold` is set, keeps the answers until told to give them.
 class FakeRunner : public CommandRunner {
  public:
-  bool Ready() override { return ready; }
-  Reply Execute(const Command& command) override {
+  void Execute(const Command& command, std::function<void(Reply)> answer) override {
     executed.emplace_back(command.spec->longName);
+    Reply reply;
     if (command.Is(Verb::GetPos)) {
-      return {Status::kOk, {Value("Azimuth", "1.00"), Value("Elevation", "2.00")}};
+      reply = {Status::kOk, {Value("Azimuth", "1.00"), Value("Elevation", "2.00")}};
+    } else if (command.Is(Verb::GetInfo)) {
+      reply = {Status::kOk, {Value("Info", "fake")}};
+    } else if (command.Is(Verb::DumpState)) {
+      reply = DumpStateReply({0, 360, 0, 360});
     }
-    if (command.Is(Verb::GetInfo)) {
-      return {Status::kOk, {Value("Info", "fake")}};
+    if (hold) {
+      held.push_back([answer, reply] { answer(reply); });
+    } else {
+      answer(reply);
     }
-    if (command.Is(Verb::DumpState)) {
-      return DumpStateReply({0, 360, 0, 360});
-    }
-    return {};
   }
 
-  bool ready = true;
+  bool hold = false;
+  std::vector<std::function<void()>> held;
   std::vector<std::string> executed;
 };
 
@@ -130,18 +134,25 @@ TEST_F(RotctlServerTest, ALineOver1024BytesIsRefusedAndItsClientClosed) {
   EXPECT_EQ(other->socket.state(), QAbstractSocket::ConnectedState);
 }
 
-TEST_F(RotctlServerTest, CommandsWaitWhileThePanelIsInsideAnOperation) {
+// A stop is answered before the read queued ahead of it: its answer must still wait for
+// the read's, or the client would take it for the read's.
+TEST_F(RotctlServerTest, AnswersGoOutInTheOrderOfTheCommandsWhateverOrderTheyCome) {
   auto client = Connect();
-  runner.ready = false;
-  client->Send("S\n");
-  // Long enough for the server to have run it, were it allowed to.
-  EXPECT_FALSE(WaitFor([&] { return !runner.executed.empty(); }, 100));
-  runner.ready = true;
-  EXPECT_EQ(client->Receive(1), "RPRT 0\n");
+  auto other = Connect();
+  runner.hold = true;
+  client->Send("p\nS\nx\n");
+  other->Send("S\n");
+  ASSERT_TRUE(WaitExecuted(3));
+  runner.held[2]();  // the other client's stop
+  EXPECT_EQ(other->Receive(1), "RPRT 0\n");
+  runner.held[1]();  // the stop, before the read
+  EXPECT_FALSE(WaitFor([&] { return !client->received.isEmpty(); }, 100));
+  runner.held[0]();
+  EXPECT_EQ(client->Receive(4), "1.00\n2.00\nRPRT 0\nRPRT -4\n");
 }
 
 TEST_F(RotctlServerTest, WhatAClientSentBeforeItWentStillRuns) {
-  runner.ready = false;
+  runner.hold = true;
   {
     auto client = Connect();
     client->Send("P 30 20\nS\n");
@@ -150,9 +161,11 @@ TEST_F(RotctlServerTest, WhatAClientSentBeforeItWentStillRuns) {
     client->socket.abort();
   }
   ASSERT_TRUE(WaitFor([&] { return !counts.empty() && counts.back() == 0; }));
-  runner.ready = true;
   ASSERT_TRUE(WaitExecuted(2));
   EXPECT_EQ(runner.executed, (std::vector<std::string>{"set_pos", "stop"}));
+  for (auto& answer : runner.held) {
+    answer();  // to a client that is gone: nothing to send, nothing breaks
+  }
 }
 
 TEST_F(RotctlServerTest, QuitAnswersWhatCameBeforeThenCloses) {

@@ -1,6 +1,6 @@
-// A client's commands as panel operations, on the headless panel (controls in
-// memory) over an in-memory line with scripted controllers: which fields and radios
-// they touch, what goes down the line, and what is refused with nothing sent.
+// A client's commands as panel operations, on the panel's controls in memory (run here
+// on the test's thread) over an in-memory line with scripted controllers: which fields
+// and radios they touch, what goes down the line, and what is refused with nothing sent.
 #include "remote/panel_remote.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/headless_host.h"
+#include "panel/line_side.h"
+#include "panel/panel_exchange.h"
 #include "support/core_application.h"
 #include "support/fake_controller.h"
 #include "support/fake_serial_port.h"
-#include "ui/panel_exchange.h"
 
 namespace quillon::remote {
 namespace {
@@ -46,13 +46,15 @@ class PanelRemoteTest : public ::testing::Test {
       controller.limitsReply[node] = FakeController::Limits("025", "990", "025", "990");
       controller.feedbackReply[node] = "S507";  // 180 degrees
     }
-    host.Core().state().link.SetSleeper([](std::chrono::milliseconds) {});
-    host.Start();
+    host.core().state().link.SetSleeper([](std::chrono::milliseconds) {});
+    host.ShowConstructionValues();
+    host.ApplyStartup();
+    ASSERT_TRUE(host.Open("COM1", 9600, 1));
     port.written.clear();
   }
 
-  Reply Run(const std::string& line) { return remote.Execute(ParseLine(line)); }
-  PanelState& state() { return host.Core().state(); }
+  Reply Run(const std::string& line) { return remote.Execute(host, ParseLine(line)); }
+  PanelState& state() { return host.core().state(); }
   std::vector<std::string> Sent() {
     std::vector<std::string> frames = Frames(port.written);
     port.written.clear();
@@ -61,10 +63,11 @@ class PanelRemoteTest : public ::testing::Test {
 
   FakeSerialPort port;
   FakeController controller{port};
-  HeadlessHost host{port, "/dev/null"};
+  LineInterrupt interrupt;
+  LineSide host{port, interrupt};
   RemoteSettings settings{ParkPosition{90.0, 10.0}, "QM-4 test"};
   std::chrono::milliseconds age{0};
-  PanelRemote remote{host, settings};
+  PanelRemote remote{settings};
 };
 
 TEST_F(PanelRemoteTest, SetPosTypesBothTargetsAndPressesGo) {
@@ -76,7 +79,7 @@ TEST_F(PanelRemoteTest, SetPosTypesBothTargetsAndPressesGo) {
   EXPECT_EQ(state().pan.gotoTarget, 30);
   EXPECT_EQ(state().tilt.gotoTarget, 20);
   EXPECT_TRUE(Sent().empty()) << "GO sends nothing; the first step runs at the next tick";
-  host.Core().OnTick(1);
+  host.core().OnTick(1);
   const std::vector<std::string> tick = Sent();
   // Limits and feedback of each axis, then a step of each towards its target.
   EXPECT_EQ(tick, (std::vector<std::string>{"A?000", "Af", "B?000", "Bf", "A<004", "B<004"}));
@@ -93,14 +96,14 @@ class SetPosRangeTest : public PanelRemoteTest, public ::testing::WithParamInter
 TEST_P(SetPosRangeTest, OutsideZeroTo360IsRefusedWithNothingTouched) {
   const TargetCase& c = GetParam();
   const Reply reply =
-      remote.Execute(ParseLine("P " + std::to_string(c.pan) + " " + std::to_string(c.tilt)));
+      remote.Execute(host, ParseLine("P " + std::to_string(c.pan) + " " + std::to_string(c.tilt)));
   EXPECT_EQ(reply.status, c.accepted ? Status::kOk : Status::kInvalid);
   if (!c.accepted) {
     EXPECT_EQ(host.controls().GetText(kPan.gotoTarget), "0");
     EXPECT_EQ(host.controls().GetText(kTilt.gotoTarget), "0");
     EXPECT_EQ(state().pan.gotoMode, 0);
     EXPECT_EQ(state().tilt.gotoMode, 0);
-    host.Core().OnTick(1);
+    host.core().OnTick(1);
     EXPECT_TRUE(Sent().empty());
   }
 }
@@ -120,7 +123,7 @@ TEST_F(PanelRemoteTest, AGotoTowardsAnOldTargetIsNeverLeftRunning) {
   const std::vector<std::string> sent = Sent();
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(sent.front(), "As128") << "the go-to GO started is stopped again";
-  host.Core().OnTick(1);
+  host.core().OnTick(1);
   for (const std::string& frame : Sent()) {
     EXPECT_EQ(frame.find_first_of("<>"), std::string::npos) << frame;
   }
@@ -130,13 +133,13 @@ TEST_F(PanelRemoteTest, ParkGoesToTheParkPositionOrIsRefused) {
   EXPECT_EQ(Run("K").status, Status::kOk);
   EXPECT_EQ(state().pan.gotoTarget, 90);
   EXPECT_EQ(state().tilt.gotoTarget, 10);
-  PanelRemote noPark(host, RemoteSettings{});
-  EXPECT_EQ(noPark.Execute(ParseLine("K")).status, Status::kNotAvailable);
+  PanelRemote noPark(RemoteSettings{});
+  EXPECT_EQ(noPark.Execute(host, ParseLine("K")).status, Status::kNotAvailable);
 }
 
 TEST_F(PanelRemoteTest, StopIsStopBothAxisAndEndsTheGotos) {
   Run("P 30 20");
-  host.Core().OnTick(1);
+  host.core().OnTick(1);
   Sent();
   EXPECT_EQ(Run("S").status, Status::kOk);
   const std::vector<std::string> sent = Sent();
@@ -151,7 +154,7 @@ TEST_F(PanelRemoteTest, StopIsStopBothAxisAndEndsTheGotos) {
   // A later jog of tilt must not bring the pan go-to back (pan is only read).
   Run("M 2 50");
   Sent();
-  host.Core().OnTick(1);
+  host.core().OnTick(1);
   for (const std::string& frame : Sent()) {
     EXPECT_TRUE(frame.front() != 'A' || frame == "Af") << frame;
   }
@@ -231,13 +234,15 @@ TEST(PanelRemoteWithoutLineTest, EveryLineCommandIsAnIoErrorWithNothingSent) {
   testing::EnsureCoreApplication();
   FakeSerialPort port;
   port.failOpen = true;
-  HeadlessHost host(port, "/nonexistent/quillon-test-device");
-  host.Start();
-  PanelRemote remote(host, RemoteSettings{ParkPosition{}, "x"});
+  LineInterrupt interrupt;
+  LineSide host(port, interrupt);
+  host.ApplyStartup();
+  EXPECT_FALSE(host.Open("COM1", 9600, 1));
+  PanelRemote remote(RemoteSettings{ParkPosition{}, "x"});
   for (const char* line : {"p", "P 30 20", "S", "K", "M 8 50"}) {
-    EXPECT_EQ(remote.Execute(ParseLine(line)).status, Status::kIo) << line;
+    EXPECT_EQ(remote.Execute(host, ParseLine(line)).status, Status::kIo) << line;
   }
-  EXPECT_EQ(remote.Execute(ParseLine("_")).status, Status::kOk);
+  EXPECT_EQ(remote.Execute(host, ParseLine("_")).status, Status::kOk);
   EXPECT_TRUE(port.written.empty());
 }
 

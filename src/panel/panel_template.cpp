@@ -1,8 +1,8 @@
 #include <array>
 
 #include "control/panel_state.h"
-#include "ui/dialog_template.h"
-#include "ui/panel_exchange.h"
+#include "panel/dialog_template.h"
+#include "panel/panel_exchange.h"
 
 namespace quillon {
 

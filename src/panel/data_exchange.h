@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "link/link_host.h"
-#include "ui/number_text.h"
+#include "panel/number_text.h"
 
 namespace quillon {
 

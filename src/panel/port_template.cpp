@@ -1,7 +1,7 @@
 #include <array>
 
-#include "ui/dialog_template.h"
-#include "ui/port_settings.h"
+#include "panel/dialog_template.h"
+#include "panel/port_settings.h"
 
 namespace quillon {
 

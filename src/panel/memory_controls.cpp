@@ -1,4 +1,4 @@
-#include "ui/memory_controls.h"
+#include "panel/memory_controls.h"
 
 #include <algorithm>
 
@@ -28,6 +28,11 @@ const std::vector<int>* MemoryControls::GroupOf(int id) const {
     }
   }
   return nullptr;
+}
+
+int MemoryControls::GroupFirst(int id) const {
+  const std::vector<int>* group = GroupOf(id);
+  return group == nullptr ? kNoId : group->front();
 }
 
 int MemoryControls::GetRadioIndex(int firstId) const {

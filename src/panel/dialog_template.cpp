@@ -1,4 +1,4 @@
-#include "ui/dialog_template.h"
+#include "panel/dialog_template.h"
 
 #include <cstdint>
 

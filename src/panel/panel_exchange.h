@@ -1,8 +1,8 @@
 #pragma once
 
 #include "control/panel_state.h"
-#include "ui/data_exchange.h"
-#include "ui/dialog_template.h"
+#include "panel/data_exchange.h"
+#include "panel/dialog_template.h"
 
 namespace quillon {
 

@@ -29,6 +29,7 @@ class PanelTimer {
   }
 
   QTimer& timer() { return timer_; }
+  const QTimer& timer() const { return timer_; }
 
  private:
   QTimer timer_;

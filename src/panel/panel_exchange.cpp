@@ -1,4 +1,4 @@
-#include "ui/panel_exchange.h"
+#include "panel/panel_exchange.h"
 
 namespace quillon {
 

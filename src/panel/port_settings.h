@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/data_exchange.h"
+#include "panel/data_exchange.h"
 
 namespace quillon {
 

@@ -1,4 +1,4 @@
-#include "ui/port_settings.h"
+#include "panel/port_settings.h"
 
 namespace quillon {
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "ui/data_exchange.h"
-#include "ui/dialog_template.h"
+#include "panel/data_exchange.h"
+#include "panel/dialog_template.h"
 
 namespace quillon {
 
@@ -23,14 +24,29 @@ class MemoryControls : public ExchangeControls {
   void SetRadioIndex(int firstId, int index) override;
   int GetCheck(int id) const override;
   void SetCheck(int id, int state) override;
-  // There is no keyboard focus to move; the failing item is only reported.
-  void FocusAndSelect(int id) override { lastFocus_ = id; }
+  // There is no keyboard focus to move; the failing item is only reported, and told to
+  // whoever shows these controls.
+  void FocusAndSelect(int id) override {
+    lastFocus_ = id;
+    if (onFocus) {
+      onFocus(id);
+    }
+  }
+  std::function<void(int id)> onFocus;
 
   // A click on an automatic radio button: it is selected and the rest of its group
   // cleared, also when it was selected already. False when `id` is no radio button.
   bool ClickRadio(int id);
 
   int lastFocus() const { return lastFocus_; }
+
+  // The first button of the radio group `id` belongs to; kNoId for any other control.
+  int GroupFirst(int id) const;
+
+  // Everything the controls hold, for a copy shown elsewhere.
+  const std::map<int, std::string>& texts() const { return texts_; }
+  const std::map<int, int>& radios() const { return selected_; }
+  const std::map<int, int>& checks() const { return checks_; }
 
  private:
   const std::vector<int>* GroupOf(int id) const;

@@ -1,6 +1,6 @@
 #include <array>
 
-#include "ui/dialog_template.h"
+#include "panel/dialog_template.h"
 
 namespace quillon {
 

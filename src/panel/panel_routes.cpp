@@ -1,8 +1,8 @@
-#include "ui/panel_routes.h"
+#include "panel/panel_routes.h"
 
 #include <array>
 
-#include "ui/panel_exchange.h"
+#include "panel/panel_exchange.h"
 
 namespace quillon {
 
@@ -60,6 +60,30 @@ void Run(PanelCore& core, Route route, AxisId axis) {
 }
 
 }  // namespace
+
+ClickJob ClickJobOf(int controlId) {
+  if (controlId == panel_ids::kStopBothAxes) {
+    return {true, kBothAxes, kNoAxis};
+  }
+  for (AxisId axis : kAxes) {
+    for (const AxisRoute& r : kAxisRoutes) {
+      if (Traits(axis).controls.*r.control != controlId) {
+        continue;
+      }
+      switch (r.route) {
+        case Route::Stop:
+        case Route::GotoStop:
+          return {true, MaskOf(axis), kNoAxis};
+        case Route::Jog:
+        case Route::GotoGo:
+          return {false, kNoAxis, MaskOf(axis)};
+        case Route::Feedback:
+          break;
+      }
+    }
+  }
+  return {};
+}
 
 std::span<const int> RoutedClickIds() {
   return kRoutedIds;

@@ -1,4 +1,4 @@
-#include "ui/data_exchange.h"
+#include "panel/data_exchange.h"
 
 #include <string>
 

@@ -1,0 +1,187 @@
+#include "panel/line_panel.h"
+
+#include <QObject>
+#include <future>
+
+#include "panel/line_side.h"
+
+namespace quillon {
+
+void Mailbox::Deliver(std::function<void(PanelListener&)> deliver) {
+  std::lock_guard lock(mutex_);
+  if (!open_) {
+    return;
+  }
+  // Queued to the client's thread; its context takes the events with it if it goes.
+  QMetaObject::invokeMethod(
+      context_,
+      [self = shared_from_this(), deliver = std::move(deliver)] {
+        // Closing happens in this same thread, so no lock is needed to see it.
+        if (self->open_) {
+          deliver(*self->listener_);
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+void Mailbox::Close() {
+  std::lock_guard lock(mutex_);
+  open_ = false;
+}
+
+LinePanel::LinePanel(SerialPort& port) {
+  thread_.setObjectName(QStringLiteral("quillon-line"));
+  thread_.start();
+  lineContext_ = new QObject;
+  lineContext_->moveToThread(&thread_);
+  // Made on its own thread, so that its timers belong to it.
+  QMetaObject::invokeMethod(
+      lineContext_, [this, &port] { side_ = std::make_unique<LineSide>(port, interrupt_); },
+      Qt::BlockingQueuedConnection);
+}
+
+LinePanel::~LinePanel() {
+  {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+    first_.clear();
+    inTurn_.clear();
+  }
+  QMetaObject::invokeMethod(
+      lineContext_, [this] { side_.reset(); }, Qt::BlockingQueuedConnection);
+  thread_.quit();
+  thread_.wait();
+  delete lineContext_;
+}
+
+void LinePanel::ScheduleDrain() {
+  if (!drainScheduled_) {
+    drainScheduled_ = true;
+    QMetaObject::invokeMethod(
+        lineContext_, [this] { DrainOne(); }, Qt::QueuedConnection);
+  }
+}
+
+void LinePanel::Enqueue(Job job, std::shared_ptr<Mailbox> replyTo) {
+  {
+    std::lock_guard lock(mutex_);
+    if (finished_) {
+      return;
+    }
+    const bool stop = job.stop;
+    if (stop) {
+      for (Queued& waiting : inTurn_) {
+        if ((waiting.job.moves & job.stops) != 0) {
+          waiting.superseded = true;
+        }
+      }
+    }
+    std::deque<Queued>& lane = job.lane == Job::Lane::kFirst ? first_ : inTurn_;
+    lane.push_back(Queued{std::move(job), std::move(replyTo)});
+    // With the stop queued, and before the line thread can take it (and clear this):
+    // the operation it overtakes returns to find it first.
+    if (stop) {
+      interrupt_.Request();
+    }
+    ScheduleDrain();
+  }
+}
+
+void LinePanel::DrainOne() {
+  Queued item;
+  {
+    std::lock_guard lock(mutex_);
+    drainScheduled_ = false;
+    if (finished_ || !side_) {
+      return;
+    }
+    std::deque<Queued>& lane = !first_.empty() ? first_ : inTurn_;
+    if (lane.empty()) {
+      return;
+    }
+    item = std::move(lane.front());
+    lane.pop_front();
+    // One job a turn of the event loop, so the periodic tick keeps its place between them.
+    if (!first_.empty() || !inTurn_.empty()) {
+      ScheduleDrain();
+    }
+  }
+  Run(item);
+}
+
+void LinePanel::Run(Queued& item) {
+  LineSide& side = *side_;
+  Job& job = item.job;
+  Outcome outcome = Outcome::kRan;
+  if (item.superseded || (job.cancelled && job.cancelled->load())) {
+    outcome = item.superseded ? Outcome::kSuperseded : Outcome::kCancelled;
+    if (job.skip) {
+      job.skip(side);
+    }
+  } else {
+    if (job.stop) {
+      interrupt_.Clear();  // the stop it announced is here
+    }
+    const bool ran = side.core().RunOperation([&] {
+      if (job.run) {
+        job.run(side);
+      }
+    });
+    outcome = ran ? Outcome::kRan : Outcome::kAbandoned;
+  }
+  side.AfterJob();
+  if (item.replyTo && job.done) {
+    item.replyTo->Deliver([done = std::move(job.done), outcome](PanelListener&) { done(outcome); });
+  }
+}
+
+void LinePanel::Subscribe(std::shared_ptr<Mailbox> mailbox) {
+  Job job;
+  job.lane = Job::Lane::kFirst;
+  job.run = [mailbox](LineSide& side) { side.AddMailbox(mailbox); };
+  Enqueue(std::move(job), nullptr);
+}
+
+void LinePanel::Unsubscribe(const std::shared_ptr<Mailbox>& mailbox) {
+  Job job;
+  job.lane = Job::Lane::kFirst;
+  job.run = [mailbox](LineSide& side) { side.RemoveMailbox(mailbox); };
+  Enqueue(std::move(job), nullptr);
+}
+
+void LinePanel::Call(const std::function<void(LineSide&)>& work, Job::Lane lane, bool stop) {
+  std::promise<void> finished;
+  auto future = finished.get_future();
+  Job job;
+  job.lane = lane;
+  job.stop = stop;
+  job.stops = stop ? kBothAxes : kNoAxis;
+  job.run = [&work, &finished](LineSide& side) {
+    // Told however the work ends: a stop may abandon it.
+    struct Signal {
+      std::promise<void>& promise;
+      ~Signal() { promise.set_value(); }
+    } signal{finished};
+    work(side);
+  };
+  {
+    std::lock_guard lock(mutex_);
+    if (finished_) {
+      return;
+    }
+  }
+  Enqueue(std::move(job), nullptr);
+  future.wait();
+}
+
+PanelClient::PanelClient(LinePanel& panel, QObject* context, PanelListener* listener, bool observes)
+    : panel_(panel), mailbox_(std::make_shared<Mailbox>(context, listener, observes)) {
+  panel_.Subscribe(mailbox_);
+}
+
+PanelClient::~PanelClient() {
+  mailbox_->Close();
+  panel_.Unsubscribe(mailbox_);
+}
+
+}  // namespace quillon
