@@ -29,13 +29,14 @@ QWidget* NewestBox() {
   return newest;
 }
 
+// The panel itself runs modally, so its modeless boxes come before the modal window.
 QWidget* TopWindow() {
   if (QWidget* popup = QApplication::activePopupWidget())
     return popup;
-  if (QWidget* modal = QApplication::activeModalWidget())
-    return modal;
   if (QWidget* box = NewestBox())
     return box;
+  if (QWidget* modal = QApplication::activeModalWidget())
+    return modal;
   return QApplication::activeWindow();
 }
 

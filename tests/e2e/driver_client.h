@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "e2e/child_process.h"
 
@@ -15,6 +16,11 @@ inline std::string AskDriver(ChildProcess& panel, const std::string& command) {
   panel.WriteLine(command);
   return panel.ReadLine(std::chrono::seconds(30)).value_or("(no answer)");
 }
+
+// How long a test waits between two questions. The window answers at once while the
+// line works on its own thread, so asking without a pause would keep two cores busy
+// with questions and starve the simulated positioner of the time it needs to answer.
+inline constexpr std::chrono::milliseconds kDriverPollPause{20};
 
 // Asks until the answer is "ok EXPECTED", since the panel may be busy on the line
 // meanwhile; a test failure says what it answered instead.
@@ -28,6 +34,7 @@ inline bool WaitForDriver(ChildProcess& panel, const std::string& command,
     if (last == "ok " + expected) {
       return true;
     }
+    std::this_thread::sleep_for(kDriverPollPause);
   }
   ADD_FAILURE() << command << " answered \"" << last << "\", expected \"ok " << expected << '"';
   return false;

@@ -62,6 +62,7 @@ class PanelE2eTest : public ::testing::Test {
     while (std::chrono::steady_clock::now() < deadline) {
       if (Ask(command) != before)
         return true;
+      std::this_thread::sleep_for(testing::kDriverPollPause);
     }
     ADD_FAILURE() << command << " kept answering \"" << before << '"';
     return false;
@@ -159,9 +160,17 @@ TEST_F(PanelE2eTest, JogSpeedChangePollingAndStopBoth) {
   EXPECT_EQ(NextFrame(), "A?000");
   EXPECT_EQ(NextFrame(), "Af");
   ASSERT_TRUE(WaitFor("get 1066", "025"));
-  const std::string first = Ask("get 1055");
-  ASSERT_EQ(first.substr(0, 3), "ok ");
-  EXPECT_TRUE(testing::LooksLikeDegrees(first.substr(3))) << first;
+  // The limits show first; the angle read right after them follows in the next view.
+  std::string first;
+  const auto shown = [&] {
+    first = Ask("get 1055");
+    return first.rfind("ok ", 0) == 0 && testing::LooksLikeDegrees(first.substr(3));
+  };
+  for (const auto until = std::chrono::steady_clock::now() + 20s;
+       !shown() && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(testing::kDriverPollPause);
+  }
+  ASSERT_TRUE(testing::LooksLikeDegrees(first.substr(3))) << first;
   ASSERT_TRUE(WaitForChange("get 1055", first));
 
   // A click on the bar's right arrow: one frame for the step, one for the release.
@@ -271,6 +280,7 @@ TEST(PanelProgramTest, BoxesAreTitledWithTheExecutablesNameWithoutItsExtension) 
       panel.WriteLine("window");
       if (panel.ReadLine(30s).value_or("").rfind(prefix, 0) == 0)
         return true;
+      std::this_thread::sleep_for(testing::kDriverPollPause);
     }
     return false;
   };
