@@ -63,10 +63,6 @@ std::string LeaveUnusual(const std::string& device, int variant) {
   return Describe(Settings(device));  // as the driver kept them
 }
 
-bool IsRaw(const std::string& device) {
-  return (Settings(device).c_lflag & (ICANON | ECHO)) == 0;
-}
-
 // The port reaches the device by a stable name (like /dev/serial/by-id/...) that
 // can be pointed at another pty, as a replugged adapter would appear.
 class PortAsFoundTest : public ::testing::Test {
@@ -83,7 +79,13 @@ class PortAsFoundTest : public ::testing::Test {
 
   void OpenRaw(std::uint32_t baudRate = 9600) {
     ASSERT_TRUE(link->OpenPort("COM1", baudRate, 1));
-    ASSERT_TRUE(IsRaw(pty->slavePath()));
+    ASSERT_TRUE(PortIsRaw());
+  }
+
+  // Through the port: the device itself is closed to others while the port holds it.
+  bool PortIsRaw() {
+    LineSettings settings;
+    return port->GetLineSettings(settings) && (settings.native.c_lflag & (ICANON | ECHO)) == 0;
   }
 
   void PointStableNameAt(const std::string& device) {
@@ -172,7 +174,7 @@ TEST_F(PortAsFoundTest, DeviceVanishedAndCameBack_NewDeviceIsLeftAsItCame) {
   ASSERT_NE(cameBack, found);
   PointStableNameAt(pty->slavePath());
   ASSERT_TRUE(link->Reconnect());
-  EXPECT_TRUE(IsRaw(pty->slavePath()));
+  EXPECT_TRUE(PortIsRaw());
   port->Close();
   EXPECT_EQ(Describe(Settings(pty->slavePath())), cameBack);
 }
