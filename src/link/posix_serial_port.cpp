@@ -204,7 +204,7 @@ bool PosixSerialPort::Open(const std::string& portName) {
     // TIOCEXCL keeps out other users but not root; the flock (per open file
     // description) is what makes a second open fail for everyone.
     reason = errno == EWOULDBLOCK ? HeldReason(FlockHolder(devicePath_)) : std::strerror(errno);
-  } else if (fstat(fd, &st) != 0) {
+  } else if (fstat(fd, &st) != 0 || !found_.Remember(fd)) {
     reason = std::strerror(errno);
   }
   if (!reason.empty()) {
@@ -225,6 +225,7 @@ bool PosixSerialPort::Reopen() {
 
 void PosixSerialPort::Close() {
   if (fd_ >= 0) {
+    found_.Restore(fd_, kWriteDeadline);
     // The exclusive flag outlives this descriptor on a tty that stays open on the
     // other side (a pty), so drop it before letting go.
     ioctl(fd_, TIOCNXCL);

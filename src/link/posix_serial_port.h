@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "link/found_settings.h"
 #include "link/serial_port.h"
 #include "link/uucp_lock.h"
 
@@ -66,6 +67,7 @@ class PosixSerialPort : public SerialPort {
   DeviceMap devices_;
   Timeouts timeouts_{};
   UucpLock lock_;
+  FoundSettings found_;  // put back on Close()
   std::string portName_;
   std::string devicePath_;
   std::string openError_;

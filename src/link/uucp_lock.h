@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#include <utility>
+
+#include "link/lock_holder.h"
 
 namespace quillon {
 
@@ -16,18 +19,28 @@ class UucpLock {
     kHeld,     // a live process holds it
   };
 
-  explicit UucpLock(std::string directory = "/var/lock") : directory_(std::move(directory)) {}
+  // In DefaultDirectory().
+  UucpLock();
+  explicit UucpLock(std::string directory, const ProcessProbe& processes = SystemProcesses())
+      : directory_(std::move(directory)), processes_(&processes) {}
   ~UucpLock() { Release(); }
   UucpLock(const UucpLock&) = delete;
   UucpLock& operator=(const UucpLock&) = delete;
 
   void SetDirectory(std::string directory) { directory_ = std::move(directory); }
+  const std::string& directory() const { return directory_; }
 
   // Takes the lock for the device at `devicePath` (a link is followed to the device
-  // it names). A lock whose holder is dead is stale and removed. With kHeld,
-  // `holderPid` receives the holder.
+  // it names). A stale lock (its holder dead, its pid reused by a later process, or
+  // left by this process) is removed. With kHeld, `holderPid` receives the holder.
   Result Acquire(const std::string& devicePath, int* holderPid = nullptr);
   void Release();
+
+  // /var/lock, or the folder the environment variable QUILLON_LOCK_DIR names.
+  static std::string DefaultDirectory();
+  // The lock directory a value of that variable stands for: an absolute path as it
+  // is, /var/lock for none or anything else.
+  static std::string DirectoryFrom(const char* variable);
 
   // "ttyUSB0" for /dev/ttyUSB0 or a link to it; "pts_3" for /dev/pts/3.
   static std::string LockName(const std::string& devicePath);
@@ -35,7 +48,10 @@ class UucpLock {
   static int ParseHolder(const std::string& contents);
 
  private:
+  Result Create(int fd, const std::string& path);
+
   std::string directory_;
+  const ProcessProbe* processes_;
   std::string held_;  // path of the lock file we created
 };
 

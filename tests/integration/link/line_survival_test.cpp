@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "integration/link/lock_files.h"
 #include "integration/link/pty_pair.h"
 #include "link/posix_serial_port.h"
 #include "link/serial_link.h"
@@ -27,12 +28,16 @@ namespace quillon {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::DeadPid;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using testing::OtherProcess;
 using testing::PtyPair;
 using testing::RecordingLinkHost;
 using ::testing::StartsWith;
+using testing::TempDir;
+using testing::WriteLockFile;
 using Clock = std::chrono::steady_clock;
 
 const std::string kOpenFailed =
@@ -49,58 +54,6 @@ constexpr double kSlackSeconds = 1.5;
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// A folder of our own for lock files and links, removed with the test.
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/quillon-line-XXXXXX";
-    path_ = mkdtemp(pattern) != nullptr ? pattern : "";
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// A process that lives until the test ends, to hold a lock file in its name.
-class OtherProcess {
- public:
-  OtherProcess() {
-    pid_ = fork();
-    if (pid_ == 0) {
-      pause();
-      _exit(0);
-    }
-  }
-  ~OtherProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  int pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-};
-
-int DeadPid() {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    _exit(0);
-  }
-  waitpid(pid, nullptr, 0);
-  return pid;
-}
-
-void WriteLockFile(const std::string& path, int pid) {
-  std::ofstream(path) << std::string(10 - std::to_string(pid).size(), ' ') << pid << '\n';
 }
 
 class LineSurvivalTest : public ::testing::Test {
