@@ -8,6 +8,7 @@
 
 #include <clocale>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ struct SplitCase {
   std::string line;
   std::string commands;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ParseCommandsTest : public ::testing::TestWithParam<SplitCase> {};
 
@@ -260,6 +265,10 @@ struct FrameCase {
   std::optional<LineEnd> end;
 };
 
+void PrintTo(const FrameCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class FindLineEndTest : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(FindLineEndTest, FindsTheEndOfTheFirstLine) {
@@ -323,6 +332,10 @@ struct WriteCase {
   Reply reply;
   std::string response;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class WriteResponseTest : public ::testing::TestWithParam<WriteCase> {};
 

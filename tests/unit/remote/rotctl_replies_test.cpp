@@ -3,6 +3,7 @@
 // (texts from `rotctld -m 1`), and the status and capability writers.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "remote/rotctl_protocol.h"
@@ -31,6 +32,10 @@ struct HereCase {
   std::string line;
   std::string response;
 };
+
+void PrintTo(const HereCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ReplyHereTest : public ::testing::TestWithParam<HereCase> {};
 
@@ -142,6 +147,10 @@ struct StatusCase {
   StatusFlags flags;
   std::string flagText;
 };
+
+void PrintTo(const StatusCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class GetStatusTest : public ::testing::TestWithParam<StatusCase> {};
 
