@@ -1,7 +1,9 @@
 #include "remote/rotctl_protocol_locator.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -37,6 +39,16 @@ constexpr double kScale = 180.0;
 // Lifts an ordinate that is a hair below a square's edge onto it, as rotctld does.
 constexpr double kEdgeLift = 270.000001;
 
+// C's (int) on rotctld's machines: what lies outside int, NaN included, becomes INT_MIN.
+int Truncated(double value) {
+  return value > -2147483649.0 && value < 2147483648.0 ? static_cast<int>(value) : INT_MIN;
+}
+
+// C's abs(): INT_MIN stays INT_MIN.
+double Magnitude(int value) {
+  return value == INT_MIN ? static_cast<double>(value) : std::abs(value);
+}
+
 double Radians(double degrees) {
   return degrees / kDegreesPerRadian;
 }
@@ -68,11 +80,16 @@ std::optional<std::string> LonLatToLocator(double longitude, double latitude, in
   std::string locator(static_cast<std::size_t>(pairCount) * 2, ' ');
   for (int axis = 0; axis < 2; ++axis) {
     double ordinate = std::fmod((axis == 0 ? longitude / 2.0 : latitude) + kEdgeLift, kScale);
+    // Far below the range (or not a number) rotctld writes characters outside the
+    // locator's alphabet, newlines among them; refused here.
+    if (!(ordinate >= 0.0)) {
+      return std::nullopt;
+    }
     double divisions = 1.0;
     for (int pair = 0; pair < pairCount; ++pair) {
       divisions *= kPairs[pair].range;
       const double square = kScale / divisions;
-      const int value = static_cast<int>(ordinate / square);
+      const int value = Truncated(ordinate / square);
       ordinate -= square * value;
       locator[static_cast<std::size_t>(pair * 2 + axis)] =
           static_cast<char>(kPairs[pair].first + value);
@@ -107,7 +124,7 @@ std::optional<LonLat> LocatorToLonLat(std::string_view locator) {
 }
 
 double DmsToDecimal(int degrees, int minutes, double seconds, int southWest) {
-  const double value = std::abs(degrees) + std::abs(minutes) / 60.0 + std::fabs(seconds) / 3600.0;
+  const double value = Magnitude(degrees) + Magnitude(minutes) / 60.0 + std::fabs(seconds) / 3600.0;
   return southWest == 1 ? -value : value;
 }
 
@@ -116,15 +133,15 @@ Dms DecimalToDms(double degrees) {
   const double magnitude = std::fabs(d);
   Dms dms;
   dms.southWest = d < 0.0 ? 1 : 0;
-  dms.degrees = static_cast<int>(magnitude);
+  dms.degrees = Truncated(magnitude);
   const double minutes = (magnitude - dms.degrees) * 60.0;
-  dms.minutes = static_cast<int>(minutes);
+  dms.minutes = Truncated(minutes);
   dms.seconds = (minutes - dms.minutes) * 60.0;
   return dms;
 }
 
 double DmmmToDecimal(int degrees, double minutes, int third) {
-  return std::abs(degrees) + std::fabs(minutes) / 60.0 + third / 3600.0;
+  return Magnitude(degrees) + std::fabs(minutes) / 60.0 + third / 3600.0;
 }
 
 Dmmm DecimalToDmmm(double degrees) {
@@ -132,15 +149,16 @@ Dmmm DecimalToDmmm(double degrees) {
   const double magnitude = std::fabs(d);
   Dmmm dmmm;
   dmmm.southWest = d < 0.0 ? 1 : 0;
-  dmmm.degrees = static_cast<int>(magnitude);
+  dmmm.degrees = Truncated(magnitude);
   dmmm.minutes = (magnitude - dmmm.degrees) * 60.0;
   return dmmm;
 }
 
 std::optional<Bearing> Qrb(double lon1, double lat1, double lon2, double lat2) {
-  const auto lonOk = [](double lon) { return lon >= -180.0 && lon <= 180.0; };
-  const auto latOk = [](double lat) { return lat >= -90.0 && lat <= 90.0; };
-  if (!lonOk(lon1) || !lonOk(lon2) || !latOk(lat1) || !latOk(lat2)) {
+  // Written as rotctld checks: NaN passes, and comes out as "nan".
+  const auto lonOut = [](double lon) { return lon < -180.0 || lon > 180.0; };
+  const auto latOut = [](double lat) { return lat < -90.0 || lat > 90.0; };
+  if (lonOut(lon1) || lonOut(lon2) || latOut(lat1) || latOut(lat2)) {
     return std::nullopt;
   }
   const double phi1 = Radians(lat1);
@@ -167,7 +185,7 @@ std::optional<Bearing> Qrb(double lon1, double lat1, double lon2, double lat2) {
 }
 
 std::optional<double> LongPathAzimuth(double shortPathDegrees) {
-  if (shortPathDegrees < 0.0 || shortPathDegrees > 360.0) {
+  if (!(shortPathDegrees >= 0.0 && shortPathDegrees <= 360.0)) {
     return std::nullopt;
   }
   return shortPathDegrees >= 180.0 ? shortPathDegrees - 180.0 : shortPathDegrees + 180.0;

@@ -10,7 +10,9 @@
 
 namespace quillon::remote::locator {
 
-// 1..6 pairs of characters; nullopt outside that.
+// 1..6 pairs of characters; nullopt outside that, and where rotctld would write
+// characters outside the locator's alphabet (a longitude below -540, a latitude below
+// -270, or not a number).
 std::optional<std::string> LonLatToLocator(double longitude, double latitude, int pairCount);
 
 struct LonLat {
@@ -48,7 +50,7 @@ struct Bearing {
 // nullopt when a longitude lies outside -180..180 or a latitude outside -90..90.
 std::optional<Bearing> Qrb(double lon1, double lat1, double lon2, double lat2);
 
-// nullopt outside 0..360.
+// nullopt outside 0..360 (NaN too).
 std::optional<double> LongPathAzimuth(double shortPathDegrees);
 double LongPathDistance(double shortPathKm);
 

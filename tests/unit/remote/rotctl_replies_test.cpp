@@ -83,6 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
         HereCase{"LocatorTooShort", "L 0 0 1", "RPRT -1\n"},
         HereCase{"LocatorTooLong", "L 0 0 14", "RPRT -1\n"},
         HereCase{"LocatorNotANumber", "+L x 0 2", "lonlat2loc: x 0 2\nRPRT -1\n"},
+        // Where rotctld writes characters outside the alphabet ("=J'0*A'0*A'0", newlines
+        // possible), this service refuses.
+        HereCase{"LocatorFarBelowTheRange", "L -1000 0 12", "RPRT -1\n"},
+        HereCase{"LocatorOfNan", "L 0 nan 2", "RPRT -1\n"},
         HereCase{"Place", "l AA55AA00AA00", "-169.999983\n-84.999991\n"},
         HereCase{"PlaceAnyCase", "+l jo62QM",
                  "loc2lonlat: jo62QM\nLongitude: 13.375000\nLatitude: 52.520833\nRPRT 0\n"},
@@ -113,6 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
         HereCase{"QrbNearlyAntipodal", "B 0 0 179.92 0", "20016.000000\n0.000000\n"},
         HereCase{"QrbAlmostAntipodal", "B 0 0 179.9 0", "20004.880000\n90.000000\n"},
         HereCase{"QrbOutOfRange", "B 0 91 0 0", "RPRT -1\n"},
+        HereCase{"QrbOfNanAsRotctld", "B nan 0 0 0", "nan\nnan\n"},
+        HereCase{"DmsOfNanAsRotctld", "d nan", "-2147483648\n-2147483648\nnan\n0\n"},
+        HereCase{"DmsOfIntMinAsRotctld", "D -2147483648 0 0 0", "-2147483648.000000\n"},
+        HereCase{"LongPathAzimuthOfNan", "A nan", "RPRT -1\n"},
         HereCase{"LongPathAzimuth", "+A 30", "a_sp2a_lp: 30\nLong Path Deg: 210.000000\nRPRT 0\n"},
         HereCase{"LongPathAzimuthBack", "A 200", "20.000000\n"},
         HereCase{"LongPathAzimuthRange", "A 361", "RPRT -1\n"},
