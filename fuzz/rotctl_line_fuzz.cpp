@@ -64,6 +64,15 @@ bool OwnCharacters(std::string_view response) {
   return true;
 }
 
+bool Printable(std::string_view response) {
+  for (const char c : response) {
+    if ((c < ' ' || c > '~') && c != '\n') {
+      return false;
+    }
+  }
+  return true;
+}
+
 void CheckCommand(const Command& c) {
   Check((c.spec == nullptr) == (c.status == Status::kProtocol));
   for (const std::string& arg : c.args) {
@@ -75,9 +84,11 @@ void CheckCommand(const Command& c) {
   Check(here.has_value() == (c.spec == nullptr || c.status != Status::kOk || c.spec->answeredHere));
   const std::string response = WriteResponse(c, here ? *here : RunOnPanel(c));
   Check(!response.empty() && response.back() == '\n');
-  if (!c.extended() && !c.Is(Verb::Help) && !c.Is(Verb::DumpCaps)) {
-    Check(OwnCharacters(response));
+  if (c.extended() || c.Is(Verb::Help) || c.Is(Verb::DumpCaps)) {
+    return;
   }
+  // A locator far out of range is punctuation, as rotctld writes it; still printable.
+  Check(c.Is(Verb::LonLatToLocator) ? Printable(response) : OwnCharacters(response));
 }
 
 void CheckLine(std::string_view line) {

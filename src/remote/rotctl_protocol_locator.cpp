@@ -79,12 +79,9 @@ std::optional<std::string> LonLatToLocator(double longitude, double latitude, in
   }
   std::string locator(static_cast<std::size_t>(pairCount) * 2, ' ');
   for (int axis = 0; axis < 2; ++axis) {
+    // Far below the range the ordinate stays negative, and rotctld writes punctuation
+    // from before the alphabet ("=J'0*A'0*A'0"); so does this.
     double ordinate = std::fmod((axis == 0 ? longitude / 2.0 : latitude) + kEdgeLift, kScale);
-    // Far below the range (or not a number) rotctld writes characters outside the
-    // locator's alphabet, newlines among them; refused here.
-    if (!(ordinate >= 0.0)) {
-      return std::nullopt;
-    }
     double divisions = 1.0;
     for (int pair = 0; pair < pairCount; ++pair) {
       divisions *= kPairs[pair].range;

@@ -10,9 +10,7 @@
 
 namespace quillon::remote::locator {
 
-// 1..6 pairs of characters; nullopt outside that, and where rotctld would write
-// characters outside the locator's alphabet (a longitude below -540, a latitude below
-// -270, or not a number).
+// 1..6 pairs of characters; nullopt outside that.
 std::optional<std::string> LonLatToLocator(double longitude, double latitude, int pairCount);
 
 struct LonLat {

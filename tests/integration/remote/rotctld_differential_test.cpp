@@ -158,6 +158,7 @@ const Row kRows[] = {
     // Arithmetic, byte for byte.
     {"Locator", Backend::kDummy, "+L -170.0 -85.0 12\n",
      "lonlat2loc: -170.0 -85.0 12\nLocator: AA55AA00AA00\nRPRT 0\n"},
+    {"LocatorFarOutOfRange", Backend::kDummy, "L -1000 0 12 L 0 nan 2\n", "=J'0*A'0*A'0\nJA\n"},
     {"Place", Backend::kDummy, "l JO62qm12ab\n", "13.341840\n52.508594\n"},
     {"Dms", Backend::kDummy, "+D 10 20 30.5 1 d -907.6\n",
      "dms2dec: 10 20 30.5 1\nDec Degrees: -10.341806\nRPRT 0\n172\n24\n0.000000\n0\n"},

@@ -83,10 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
         HereCase{"LocatorTooShort", "L 0 0 1", "RPRT -1\n"},
         HereCase{"LocatorTooLong", "L 0 0 14", "RPRT -1\n"},
         HereCase{"LocatorNotANumber", "+L x 0 2", "lonlat2loc: x 0 2\nRPRT -1\n"},
-        // Where rotctld writes characters outside the alphabet ("=J'0*A'0*A'0", newlines
-        // possible), this service refuses.
-        HereCase{"LocatorFarBelowTheRange", "L -1000 0 12", "RPRT -1\n"},
-        HereCase{"LocatorOfNan", "L 0 nan 2", "RPRT -1\n"},
+        // Far below the range rotctld writes punctuation from before the alphabet.
+        HereCase{"LocatorFarBelowTheRange", "L -1000 0 12", "=J'0*A'0*A'0\n"},
+        HereCase{"LocatorOfNan", "L 0 nan 2", "JA\n"},
         HereCase{"Place", "l AA55AA00AA00", "-169.999983\n-84.999991\n"},
         HereCase{"PlaceAnyCase", "+l jo62QM",
                  "loc2lonlat: jo62QM\nLongitude: 13.375000\nLatitude: 52.520833\nRPRT 0\n"},
