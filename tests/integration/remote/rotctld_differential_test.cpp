@@ -183,7 +183,8 @@ const Row kRows[] = {
     {"Parameters", Backend::kLacking, "X a b +x a\n", "RPRT -1\nget_parm: a\nRPRT -1\n"},
     {"NoNamesToList", Backend::kLacking, "V ?\nv ?\n;u ?\n+X ?\n",
      "\nRPRT 0\n\nget_func: ?;\nRPRT 0\nset_parm: ?\n\nRPRT 0\n"},
-    {"Several", Backend::kLacking, "R 1 K S\n", "RPRT -11\nRPRT -11\nRPRT 0\n"},
+    // Nothing here reaches the silent device: a backend waits seconds for its answer.
+    {"Several", Backend::kLacking, "R 1 K V ?\n", "RPRT -11\nRPRT -11\n\nRPRT 0\n"},
 };
 
 class RotctldDifferentialTest : public ::testing::Test {
