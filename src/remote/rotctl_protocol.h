@@ -115,8 +115,9 @@ struct Command {
 // where a command would start makes the rest a comment. Unknown commands answer
 // nothing and are left out. Unlike rotctld, a command whose arguments the line does not
 // hold is refused here (kInvalid) instead of taking the next line's words, and numbers
-// for set_pos and move must be whole, finite numbers. Stops after a quit; a line longer
-// than kMaxLineBytes is one refusal (kProtocol) that closes the connection.
+// for set_pos and move must be whole, finite numbers. Stops after a quit, and after
+// kMaxCommandsPerLine with one refusal (kProtocol) for the rest; a line longer than
+// kMaxLineBytes is one refusal (kProtocol) that closes the connection.
 std::vector<Command> ParseCommands(std::string_view line);
 
 // The first command of the line, or a blank command when it holds none.
@@ -197,9 +198,10 @@ std::optional<Reply> ReplyHere(const Command& command);
 std::string FormatAngle(double degrees);
 
 // The response to `command`. Normal form: the records, one a line, when a query
-// succeeds; otherwise the single line "RPRT n". Extended form: the long name and
-// the arguments, each record, then "RPRT n", each followed by the separator, the
-// last by a newline.
+// succeeds (then "RPRT n" too if statusAfterRecords); otherwise the single line
+// "RPRT n". Extended form: the long name and the arguments, each record, then
+// "RPRT n", each followed by the separator, the last by a newline. A block goes out
+// as it is, with no separator after it; a bare reply is its records alone.
 std::string WriteResponse(const Command& command, const Reply& reply);
 
 // "RPRT n\n": the whole response to a line that is refused as a whole.
