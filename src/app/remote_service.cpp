@@ -12,6 +12,7 @@ remote::RemoteSettings SettingsFrom(const CommandLine& line) {
     settings.park = remote::ParkPosition{line.park->pan, line.park->tilt};
   }
   settings.info = ServiceInfo();
+  settings.version = QUILLON_VERSION;
   return settings;
 }
 

@@ -32,6 +32,8 @@ int SpeedStepFor(const AxisState& a, int speed) {
   return step < a.speedMin ? a.speedMin : (step > a.speedMax ? a.speedMax : step);
 }
 
+constexpr RotatorRange kRange{kTargetMin, kTargetMax, kTargetMin, kTargetMax};
+
 bool IsTarget(double degrees) {
   return degrees >= kTargetMin && degrees <= kTargetMax;
 }
@@ -58,9 +60,16 @@ std::optional<Reply> PanelRemote::WithoutPanel(const Command& command) const {
     return GetInfo();
   }
   if (command.Is(Verb::DumpState)) {
-    return DumpStateReply({kTargetMin, kTargetMax, kTargetMin, kTargetMax});
+    return DumpStateReply(kRange);
   }
-  return std::nullopt;
+  if (command.Is(Verb::DumpCaps)) {
+    CapsInfo caps;
+    caps.version = settings_.version;
+    caps.range = kRange;
+    caps.canPark = settings_.park.has_value();
+    return DumpCapsReply(caps);
+  }
+  return ReplyHere(command);
 }
 
 Reply PanelRemote::Execute(PanelHands& hands, const Command& command) {
@@ -84,14 +93,21 @@ Reply PanelRemote::Execute(PanelHands& hands, const Command& command) {
       return Stop(hands);
     case Verb::Move:
       return Move(hands, command.direction, command.speed);
-    case Verb::GetInfo:
-      return GetInfo();
-    case Verb::DumpState:
-      return DumpStateReply({kTargetMin, kTargetMax, kTargetMin, kTargetMax});
-    case Verb::Quit:
-      break;
+    case Verb::GetStatus:
+      return GetStatus(hands);
+    default:
+      break;  // answered without the panel, or by the service itself (quit, pause)
   }
   return {};
+}
+
+// Moving as the panel last commanded it: a jog or a go-to's step, not a stop.
+Reply PanelRemote::GetStatus(PanelHands& hands) const {
+  const PanelState& s = hands.Core().state();
+  const auto motion = [](const AxisState& a) {
+    return AxisMotion{a.motionSent, a.motionSent && a.direction == 2};
+  };
+  return GetStatusReply({motion(s.pan), motion(s.tilt)});
 }
 
 bool PanelRemote::Fresh(const AxisState& a) const {

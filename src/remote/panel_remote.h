@@ -19,6 +19,7 @@ struct ParkPosition {
 struct RemoteSettings {
   std::optional<ParkPosition> park;  // none: park is refused
   std::string info;                  // get_info's answer
+  std::string version;               // the program's, for dump_caps
 };
 
 // Readings younger than this answer get_pos without a read: one tick period.
@@ -55,6 +56,7 @@ class PanelRemote {
   Reply Stop(PanelHands& hands);
   Reply Move(PanelHands& hands, int direction, int speed);
   Reply GetInfo() const;
+  Reply GetStatus(PanelHands& hands) const;
 
   bool Fresh(const AxisState& a) const;
 

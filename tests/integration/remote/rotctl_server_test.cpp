@@ -82,9 +82,9 @@ class RotctlServerTest : public ::testing::Test {
 
 TEST_F(RotctlServerTest, AnswersPipelinedLinesInOrder) {
   auto client = Connect();
-  client->Send("p\nS\n+_\n\n# comment\nx\n\\dump_state\n");
-  EXPECT_EQ(client->Receive(16),
-            "1.00\n2.00\nRPRT 0\nget_info:\nInfo: fake\nRPRT 0\nRPRT -4\n"
+  client->Send("p\nS\n+_\n\n# comment\nZ\n\\dump_state\n");
+  EXPECT_EQ(client->Receive(15),
+            "1.00\n2.00\nRPRT 0\nget_info:\nInfo: fake\nRPRT 0\n"
             "1\n2\nmin_az=0.000000\nmax_az=360.000000\nmin_el=0.000000\nmax_el=360.000000\n"
             "south_zero=0\nrot_type=AzEl\ndone\n");
   EXPECT_EQ(runner.executed,
@@ -140,7 +140,7 @@ TEST_F(RotctlServerTest, AnswersGoOutInTheOrderOfTheCommandsWhateverOrderTheyCom
   auto client = Connect();
   auto other = Connect();
   runner.hold = true;
-  client->Send("p\nS\nx\n");
+  client->Send("p\nS\nP nan 0\n");
   other->Send("S\n");
   ASSERT_TRUE(WaitExecuted(3));
   runner.held[2]();  // the other client's stop
@@ -148,7 +148,7 @@ TEST_F(RotctlServerTest, AnswersGoOutInTheOrderOfTheCommandsWhateverOrderTheyCom
   runner.held[1]();  // the stop, before the read
   EXPECT_FALSE(WaitFor([&] { return !client->received.isEmpty(); }, 100));
   runner.held[0]();
-  EXPECT_EQ(client->Receive(4), "1.00\n2.00\nRPRT 0\nRPRT -4\n");
+  EXPECT_EQ(client->Receive(4), "1.00\n2.00\nRPRT 0\nRPRT -1\n");
 }
 
 TEST_F(RotctlServerTest, WhatAClientSentBeforeItWentStillRuns) {

@@ -65,7 +65,7 @@ class PanelRemoteTest : public ::testing::Test {
   FakeController controller{port};
   LineInterrupt interrupt;
   LineSide host{port, interrupt};
-  RemoteSettings settings{ParkPosition{90.0, 10.0}, "QM-4 test"};
+  RemoteSettings settings{ParkPosition{90.0, 10.0}, "QM-4 test", "1.0"};
   std::chrono::milliseconds age{0};
   PanelRemote remote{settings};
 };
@@ -238,7 +238,7 @@ TEST(PanelRemoteWithoutLineTest, EveryLineCommandIsAnIoErrorWithNothingSent) {
   LineSide host(port, interrupt);
   host.ApplyStartup();
   EXPECT_FALSE(host.Open("COM1", 9600, 1));
-  PanelRemote remote(RemoteSettings{ParkPosition{}, "x"});
+  PanelRemote remote(RemoteSettings{ParkPosition{}, "x", "1.0"});
   for (const char* line : {"p", "P 30 20", "S", "K", "M 8 50"}) {
     EXPECT_EQ(remote.Execute(host, ParseLine(line)).status, Status::kIo) << line;
   }
