@@ -4,6 +4,7 @@
 
 #include "app/log_line.h"
 #include "panel/line_side.h"
+#include "panel/panel_jobs.h"
 
 namespace quillon {
 
@@ -87,13 +88,10 @@ void HeadlessHost::Shutdown(std::function<void()> done) {
   shutDown_ = true;
   reopen_.stop();
   auto stopping = std::make_shared<bool>(false);
-  Job job;
-  job.lane = Job::Lane::kFirst;
-  job.stop = true;
-  job.stops = kBothAxes;
-  job.run = [stopping](LineSide& side) {
+  Job job = ShutdownJob();
+  job.run = [stopping, shutdown = std::move(job.run)](LineSide& side) {
     *stopping = side.LineReady() && side.core().AnyAxisMoving();
-    side.Shutdown();
+    shutdown(side);
   };
   job.done = [stopping, done = std::move(done)](Outcome) {
     if (*stopping) {

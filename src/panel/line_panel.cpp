@@ -3,6 +3,7 @@
 #include <QObject>
 #include <future>
 
+#include "panel/handoff.h"
 #include "panel/line_side.h"
 
 namespace quillon {
@@ -13,15 +14,12 @@ void Mailbox::Deliver(std::function<void(PanelListener&)> deliver) {
     return;
   }
   // Queued to the client's thread; its context takes the events with it if it goes.
-  QMetaObject::invokeMethod(
-      context_,
-      [self = shared_from_this(), deliver = std::move(deliver)] {
-        // Closing happens in this same thread, so no lock is needed to see it.
-        if (self->open_) {
-          deliver(*self->listener_);
-        }
-      },
-      Qt::QueuedConnection);
+  PostTo(context_, [self = shared_from_this(), deliver = std::move(deliver)] {
+    // Closing happens in this same thread, so no lock is needed to see it.
+    if (self->open_) {
+      deliver(*self->listener_);
+    }
+  });
 }
 
 void Mailbox::Close() {
@@ -35,9 +33,8 @@ LinePanel::LinePanel(SerialPort& port) {
   lineContext_ = new QObject;
   lineContext_->moveToThread(&thread_);
   // Made on its own thread, so that its timers belong to it.
-  QMetaObject::invokeMethod(
-      lineContext_, [this, &port] { side_ = std::make_unique<LineSide>(port, interrupt_); },
-      Qt::BlockingQueuedConnection);
+  CallAndWait(lineContext_,
+              [this, &port] { side_ = std::make_unique<LineSide>(port, interrupt_); });
 }
 
 LinePanel::~LinePanel() {
@@ -47,8 +44,7 @@ LinePanel::~LinePanel() {
     first_.clear();
     inTurn_.clear();
   }
-  QMetaObject::invokeMethod(
-      lineContext_, [this] { side_.reset(); }, Qt::BlockingQueuedConnection);
+  CallAndWait(lineContext_, [this] { side_.reset(); });
   thread_.quit();
   thread_.wait();
   delete lineContext_;
@@ -57,8 +53,7 @@ LinePanel::~LinePanel() {
 void LinePanel::ScheduleDrain() {
   if (!drainScheduled_) {
     drainScheduled_ = true;
-    QMetaObject::invokeMethod(
-        lineContext_, [this] { DrainOne(); }, Qt::QueuedConnection);
+    PostTo(lineContext_, [this] { DrainOne(); });
   }
 }
 

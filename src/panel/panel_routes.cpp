@@ -61,7 +61,7 @@ void Run(PanelCore& core, Route route, AxisId axis) {
 
 }  // namespace
 
-ClickJob ClickJobOf(int controlId) {
+ClickKind ClickKindOf(int controlId) {
   if (controlId == panel_ids::kStopBothAxes) {
     return {true, kBothAxes, kNoAxis};
   }

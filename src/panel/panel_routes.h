@@ -18,11 +18,11 @@ bool RouteClick(PanelCore& core, int controlId);
 // STOP radio, a go-to's STOP) goes before anything queued and overtakes what waits on
 // the line; a click that sets an axis moving (a jog radio, GO) waits its turn, and a
 // stop of that axis that comes after it drops it.
-struct ClickJob {
+struct ClickKind {
   bool stop = false;
   AxisMask stops = kNoAxis;
   AxisMask moves = kNoAxis;
 };
-ClickJob ClickJobOf(int controlId);
+ClickKind ClickKindOf(int controlId);
 
 }  // namespace quillon

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "panel/line_side.h"
+#include "panel/panel_jobs.h"
 #include "panel/panel_routes.h"
 #include "ui/artwork.h"
 #include "ui/com_port_dlg.h"
@@ -130,13 +131,14 @@ void CPanelDlg::Shutdown() {
   }
   shutDown_ = true;
   std::vector<std::string> messages;
+  Job job = ShutdownJob();
   panel_.Call(
-      [&messages](LineSide& side) {
+      [&messages, shutdown = std::move(job.run)](LineSide& side) {
         side.CaptureMessages(&messages);
-        side.Shutdown();
+        shutdown(side);
         side.CaptureMessages(nullptr);
       },
-      Job::Lane::kFirst, /*stop=*/true);
+      job.lane, job.stop);
   // The window has gone with its boxes; the stops it sent on the way out still say
   // what went wrong.
   for (const std::string& m : messages) {
@@ -205,14 +207,7 @@ void CPanelDlg::Post(Job job, int input) {
 }
 
 void CPanelDlg::OnClick(int id) {
-  const ClickJob kind = ClickJobOf(id);
-  Job job;
-  job.lane = kind.stop ? Job::Lane::kFirst : Job::Lane::kInTurn;
-  job.stop = kind.stop;
-  job.stops = kind.stops;
-  job.moves = kind.moves;
-  job.run = [id](LineSide& side) { side.Click(id); };
-  Post(std::move(job), id);
+  Post(ClickJob(id), id);
 }
 
 void CPanelDlg::OnScroll(AxisId axis, unsigned code, int position) {

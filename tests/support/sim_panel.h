@@ -18,9 +18,16 @@ namespace quillon::testing {
 
 // The panel core on a real pseudo-terminal, talking to the simulated positioner.
 // The simulator runs on a manual clock that each tick moves on by 100 ms, so motion
-// is deterministic however fast the test runs. Set `options` before Start().
+// is deterministic however fast the test runs. Set `options` before Start(). The
+// link waits as the line thread's does, on the device and on a stop's interrupt (never
+// requested here), so what these tests see on the line is what the programs send.
 class SimPanel {
  public:
+  SimPanel() { state().link.SetInterrupt(&interrupt); }
+  ~SimPanel() { state().link.SetInterrupt(nullptr); }
+  SimPanel(const SimPanel&) = delete;
+  SimPanel& operator=(const SimPanel&) = delete;
+
   // Starts the simulator and opens COM1 on it as the window does, start-up values
   // applied; false (with a test failure saying why) when either fails.
   bool Start() {
@@ -78,6 +85,7 @@ class SimPanel {
   RecordingPanelHost host;
   PanelCore core{port, host};
   PanelDriver drive{core, host, [this] { clock->Advance(0.1); }};
+  LineInterrupt interrupt;
 
  private:
   std::size_t seen_ = 0;

@@ -29,6 +29,7 @@ using namespace std::chrono_literals;
 using Texts = std::vector<std::string>;
 
 constexpr const AxisControlIds& kPan = kPanTraits.controls;
+namespace panel_ids = ::quillon::panel_ids;
 const std::string kCaption = "Velkor RS-485 QM-4 GUI";
 const std::string kReadFailed =
     "The application can not read from the serial port selected.\nPlease check the connection, "
@@ -145,6 +146,56 @@ TEST_F(PanelLineTest, ControllerFallsSilentMidGoto_TheStopArrivesWhileTheBoxIsSt
     EXPECT_TRUE(IsWellFormedFrame(frame)) << "interleaved: " << frame;
   }
   EXPECT_LE(responder.messages.size(), 2u) << "a box never repeats one that is open";
+}
+
+// The operator's STOP BOTH AXIS is never behind a box: boxes are modeless, and a stop
+// ends the wait on the silent controller instead of waiting it out.
+TEST_F(PanelLineTest, BoxesOpen_StopBothIsReachableAndStopsAtOnce) {
+  responder.answerMessages = false;
+  Click(kPan.directionCw);
+  ASSERT_TRUE(WaitUntil([this] { return sim->AxisMoving(1); }));
+  qm4sim::Faults deaf;
+  deaf.noEcho = true;
+  deaf.silentFeedback = true;
+  sim->SetFaults(deaf);
+  ASSERT_TRUE(WaitUntil([this] { return !panel->OpenBoxes().empty(); }, 10s));
+  for (QMessageBox* box : panel->OpenBoxes()) {
+    EXPECT_EQ(box->windowModality(), Qt::NonModal);
+  }
+  auto* stopBoth = dynamic_cast<QAbstractButton*>(panel->Control(panel_ids::kStopBothAxes));
+  ASSERT_TRUE(stopBoth->isEnabled());
+  const std::size_t before = sim->Frames().size();
+  QTest::mouseClick(stopBoth, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return FrameSince(before, "As128"); }, 5s));
+  EXPECT_TRUE(FrameSince(before, "Bs128"));
+  EXPECT_TRUE(WaitUntil([this] { return !sim->AxisMoving(1); }));
+  EXPECT_FALSE(panel->OpenBoxes().empty()) << "nobody has answered the boxes";
+}
+
+// What the operator typed reaches the panel before the click that follows it, even
+// when that click is a stop that overtakes everything queued.
+TEST_F(PanelLineTest, TypingThenClickingKeepsTheOperatorsOrder) {
+  responder.answerMessages = false;
+  Click(kPan.feedbackButton);
+  qm4sim::Faults deaf;
+  deaf.faultNode = 1;
+  deaf.silent = true;
+  sim->SetFaults(deaf);
+  const std::size_t before = sim->Frames().size();
+  // The line waits on the silent controller while the operator types and clicks.
+  QTest::mouseClick(dynamic_cast<QAbstractButton*>(panel->Control(kPan.feedbackButton)),
+                    Qt::LeftButton);
+  auto* braking = dynamic_cast<QLineEdit*>(panel->Control(kPan.braking));
+  braking->setFocus();
+  braking->selectAll();
+  QTest::keyClicks(braking, QStringLiteral("100"));
+  QTest::mouseClick(dynamic_cast<QAbstractButton*>(panel->Control(kPan.directionStop)),
+                    Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return FrameSince(before, "As100"); }, 5s));
+  EXPECT_FALSE(FrameSince(before, "As128"));
+  ASSERT_TRUE(probe->Settle());
+  EXPECT_EQ(braking->text().toStdString(), "100");
+  EXPECT_EQ(probe->State().pan.braking, 100);
 }
 
 TEST_F(PanelLineTest, UnplugAndReplug_OneBoxTheCaptionSaysSoAndTheLimitsAreAskedAgain) {

@@ -2,6 +2,7 @@
 // every get_pos that finds it fresh, so line traffic does not grow with the clients.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -48,7 +49,11 @@ class FanInTest : public ::testing::Test {
         latest = readAt;
         later = std::chrono::milliseconds(0);
       }
-      return latest == Clock::time_point{} ? Clock::now() : latest + later;
+      if (latest == Clock::time_point{} || state->pan.positionReadAt == Clock::time_point{}) {
+        return Clock::now();
+      }
+      // From the older of the two readings, however long the other took to read.
+      return std::min(state->pan.positionReadAt, latest) + later;
     });
     QString error;
     ASSERT_TRUE(server.Listen(QHostAddress::LocalHost, 0, &error)) << error.toStdString();

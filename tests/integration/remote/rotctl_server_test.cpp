@@ -141,6 +141,7 @@ TEST_F(RotctlServerTest, AnswersGoOutInTheOrderOfTheCommandsWhateverOrderTheyCom
   auto other = Connect();
   runner.hold = true;
   client->Send("p\nS\nP nan 0\n");
+  ASSERT_TRUE(WaitExecuted(2));
   other->Send("S\n");
   ASSERT_TRUE(WaitExecuted(3));
   runner.held[2]();  // the other client's stop
