@@ -83,7 +83,9 @@ Wait WaitFor(int fd, short events, SteadyClock::time_point deadline,
       return (pfd[0].revents & events) != 0 ? Wait::kReady : Wait::kHungUp;
     }
     if (ready > 0) {
-      interrupt->DropStaleWakeUp();
+      if (interrupt != nullptr) {
+        interrupt->DropStaleWakeUp();
+      }
       continue;  // a stop was asked for: its grace is taken on the next turn
     }
     if (SteadyClock::now() < until) {

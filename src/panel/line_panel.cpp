@@ -22,6 +22,33 @@ void Mailbox::Deliver(std::function<void(PanelListener&)> deliver) {
   });
 }
 
+void Mailbox::DeliverView(std::shared_ptr<const PanelView> view) {
+  std::lock_guard lock(mutex_);
+  if (!open_) {
+    return;
+  }
+  const bool waiting = waitingView_ != nullptr;
+  if (waiting && waitingView_->focus != kNoId && view->focus == kNoId) {
+    auto merged = std::make_shared<PanelView>(*view);
+    merged->focus = waitingView_->focus;
+    view = std::move(merged);
+  }
+  waitingView_ = std::move(view);
+  if (waiting) {
+    return;  // the update already on its way takes this one
+  }
+  PostTo(context_, [self = shared_from_this()] {
+    std::shared_ptr<const PanelView> latest;
+    {
+      std::lock_guard taking(self->mutex_);
+      latest.swap(self->waitingView_);
+    }
+    if (self->open_ && latest) {
+      self->listener_->OnView(*latest);
+    }
+  });
+}
+
 void Mailbox::Close() {
   std::lock_guard lock(mutex_);
   open_ = false;

@@ -72,6 +72,9 @@ class Mailbox : public std::enable_shared_from_this<Mailbox> {
   bool observes() const { return observes_; }
   // Any thread: queues `deliver` to run in the client's thread, if still open then.
   void Deliver(std::function<void(PanelListener&)> deliver);
+  // A view, coalesced: while one waits to be taken, a newer one replaces it (keeping a
+  // focus it asked for), so a burst of refreshes costs the client one update.
+  void DeliverView(std::shared_ptr<const PanelView> view);
   // The client's thread: nothing more is delivered.
   void Close();
 
@@ -81,6 +84,7 @@ class Mailbox : public std::enable_shared_from_this<Mailbox> {
   PanelListener* listener_;
   bool open_ = true;
   bool observes_;
+  std::shared_ptr<const PanelView> waitingView_;  // guarded by mutex_
 };
 
 // The panel on a line thread of its own: the core, its controls held in memory, the

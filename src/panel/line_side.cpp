@@ -203,7 +203,7 @@ void LineSide::PublishView() {
   auto view = std::make_shared<const PanelView>(View());
   focus_ = kNoId;  // said once
   for (const std::shared_ptr<Mailbox>& m : mailboxes_) {
-    m->Deliver([view](PanelListener& l) { l.OnView(*view); });
+    m->DeliverView(view);
   }
 }
 
@@ -242,7 +242,7 @@ void LineSide::AddMailbox(const std::shared_ptr<Mailbox>& mailbox) {
   }
   UpdateObserver();
   auto view = std::make_shared<const PanelView>(View());
-  mailbox->Deliver([view](PanelListener& l) { l.OnView(*view); });
+  mailbox->DeliverView(view);
 }
 
 void LineSide::RemoveMailbox(const std::shared_ptr<Mailbox>& mailbox) {

@@ -28,6 +28,8 @@ CPanelDlg::CPanelDlg(LinePanel& panel, QWidget* parent)
                  Qt::WindowCloseButtonHint);
   built_ = BuildDialog(*this, PanelDialogTemplate());
   baseCaption_ = windowTitle();
+  viewRefresh_.setSingleShot(true);
+  connect(&viewRefresh_, &QTimer::timeout, this, [this] { ApplyPendingView(); });
   RouteControls();
   WatchTyping();
   InstallMenuKeys();
@@ -199,6 +201,7 @@ void CPanelDlg::Post(Job job, int input) {
   job.skip = [input, serial](LineSide& side) { side.TakeInput(input, serial); };
   ++outstanding_;
   job.done = [this](Outcome) {
+    ApplyPendingView();  // the operator sees what the operation did as it ends
     --outstanding_;
     RefreshCursor();
   };

@@ -5,10 +5,12 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,8 @@ class CPanelDlg : public QDialog, public PanelListener {
   std::vector<QMessageBox*> OpenBoxes() const;
   // The last view of the panel the widgets were brought to.
   const PanelView& View() const { return view_; }
+  // A view has come that the widgets show at the next turn of their refresh.
+  bool ViewPending() const { return pendingView_.has_value(); }
   // Jobs handed to the panel from here that have not ended yet.
   int Outstanding() const { return outstanding_; }
 
@@ -98,6 +102,7 @@ class CPanelDlg : public QDialog, public PanelListener {
   std::uint64_t NextInput(int controlId);
   bool InputPending(int controlId, const PanelView& view) const;
   void ApplyView(const PanelView& view);
+  void ApplyPendingView();
   void Shutdown();
   void UpdateCaption();
   void RefreshCursor();
@@ -106,6 +111,10 @@ class CPanelDlg : public QDialog, public PanelListener {
   BuiltDialog built_;
   PanelClient client_;
   PanelView view_;
+  // The newest view not yet shown, and the refresh that shows it: the panel refreshes
+  // its controls several times in each tick, the widgets are painted once.
+  std::optional<PanelView> pendingView_;
+  QTimer viewRefresh_;
   bool running_ = false;
   bool closing_ = false;
   bool shutDown_ = false;

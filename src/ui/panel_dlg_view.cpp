@@ -10,8 +10,32 @@
 
 namespace quillon {
 
+namespace {
+
+// At most this often the widgets take the newest view: a tick's readings and steps
+// come within a few ms of each other, and painting each would cost more than the tick.
+constexpr int kViewRefreshMs = 20;
+
+}  // namespace
+
 void CPanelDlg::OnView(const PanelView& view) {
-  ApplyView(view);
+  pendingView_ = view;
+  if (view.focus != kNoId || !running_) {
+    ApplyPendingView();  // a failed value takes the focus at once, after its box
+    return;
+  }
+  if (!viewRefresh_.isActive()) {
+    viewRefresh_.start(kViewRefreshMs);
+  }
+}
+
+void CPanelDlg::ApplyPendingView() {
+  viewRefresh_.stop();
+  if (pendingView_) {
+    const PanelView view = std::move(*pendingView_);
+    pendingView_.reset();
+    ApplyView(view);
+  }
 }
 
 // The operator changed the control since the input the view has taken: the view is
@@ -67,6 +91,7 @@ void CPanelDlg::ApplyView(const PanelView& view) {
 }
 
 void CPanelDlg::OnMessage(const std::string& text) {
+  ApplyPendingView();  // what the panel showed before it said this, first
   if (closing_) {
     std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), text.c_str());
     return;
@@ -85,6 +110,7 @@ void CPanelDlg::OnMessage(const std::string& text) {
 }
 
 void CPanelDlg::OnBeep() {
+  ApplyPendingView();
   QApplication::beep();
 }
 
