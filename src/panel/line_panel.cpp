@@ -23,16 +23,17 @@ void Mailbox::Deliver(std::function<void(PanelListener&)> deliver) {
 }
 
 void Mailbox::DeliverView(std::shared_ptr<const PanelView> view) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   if (!open_) {
     return;
   }
-  const bool waiting = waitingView_ != nullptr;
-  if (waiting && waitingView_->focus != kNoId && view->focus == kNoId) {
-    auto merged = std::make_shared<PanelView>(*view);
-    merged->focus = waitingView_->focus;
-    view = std::move(merged);
+  if (waitingView_ != nullptr && waitingView_->focus != kNoId) {
+    // A view that moves the focus is shown as it is, the newer ones after it.
+    lock.unlock();
+    Deliver([view = std::move(view)](PanelListener& l) { l.OnView(*view); });
+    return;
   }
+  const bool waiting = waitingView_ != nullptr;
   waitingView_ = std::move(view);
   if (waiting) {
     return;  // the update already on its way takes this one

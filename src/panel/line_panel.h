@@ -72,8 +72,8 @@ class Mailbox : public std::enable_shared_from_this<Mailbox> {
   bool observes() const { return observes_; }
   // Any thread: queues `deliver` to run in the client's thread, if still open then.
   void Deliver(std::function<void(PanelListener&)> deliver);
-  // A view, coalesced: while one waits to be taken, a newer one replaces it (keeping a
-  // focus it asked for), so a burst of refreshes costs the client one update.
+  // A view, coalesced: while one waits to be taken, a newer one replaces it, so a burst
+  // of refreshes costs the client one update. One that moves the focus is kept.
   void DeliverView(std::shared_ptr<const PanelView> view);
   // The client's thread: nothing more is delivered.
   void Close();

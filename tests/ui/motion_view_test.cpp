@@ -284,12 +284,15 @@ class MotionViewSimTest : public ::testing::Test {
   void Click(int id) {
     QTest::mouseClick(dynamic_cast<QAbstractButton*>(panel->Control(id)), Qt::LeftButton);
     EXPECT_TRUE(probe->Settle());
+    EXPECT_TRUE(WaitUntil([this] { return !panel->ViewPending(); }));
   }
   void GoPanTo(const char* target) {
     dynamic_cast<QLineEdit*>(panel->Control(kPan.gotoTarget))->setText(QString::fromUtf8(target));
     Click(kPan.gotoGo);
     ASSERT_TRUE(WaitUntil([&] { return probe->State().pan.gotoMode == 0; }, 30s));
-    ASSERT_TRUE(probe->Settle());  // what the view was told has reached it
+    ASSERT_TRUE(probe->Settle());
+    ASSERT_TRUE(WaitUntil(
+        [this] { return !panel->ViewPending(); }));  // what the view was told has reached it
   }
   std::vector<TracePoint> PanPoints(TraceEvent event) const {
     std::vector<TracePoint> out;

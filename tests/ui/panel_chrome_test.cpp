@@ -276,6 +276,7 @@ TEST(PanelConstructionTest, ConstructionValuesShowNoRadioButtonSelected) {
   LineProbe probe(line);
   probe.On([](LineSide& side) { side.ShowConstructionValues(); });
   ASSERT_TRUE(probe.Settle());
+  ASSERT_TRUE(WaitUntil([&] { return !panel.ViewPending(); }));
   for (AxisId axis : kAxes) {
     const AxisControlIds& c = Traits(axis).controls;
     for (int id : {c.directionStop, c.directionCcw, c.directionCw, c.gotoStop, c.gotoGo}) {

@@ -49,7 +49,10 @@ class PanelDialogTest : public ::testing::Test {
   }
 
   // Every job handed to the panel so far has ended and the window shows what it showed.
-  void Settle() { EXPECT_TRUE(probe->Settle()) << "the panel did not come to rest"; }
+  void Settle() {
+    EXPECT_TRUE(probe->Settle()) << "the panel did not come to rest";
+    EXPECT_TRUE(WaitUntil([this] { return !panel->ViewPending(); }));
+  }
   // What went down the line so far.
   std::string Written() {
     return probe->On([this](LineSide&) { return port.written; });

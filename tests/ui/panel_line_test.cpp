@@ -88,6 +88,7 @@ class PanelLineTest : public ::testing::Test {
   void Click(int id) {
     QTest::mouseClick(dynamic_cast<QAbstractButton*>(panel->Control(id)), Qt::LeftButton);
     EXPECT_TRUE(probe->Settle());
+    EXPECT_TRUE(WaitUntil([this] { return !panel->ViewPending(); }));
   }
   std::string Text(int id) const {
     return dynamic_cast<QLabel*>(panel->Control(id))->text().toStdString();
@@ -194,6 +195,7 @@ TEST_F(PanelLineTest, TypingThenClickingKeepsTheOperatorsOrder) {
   ASSERT_TRUE(WaitUntil([&] { return FrameSince(before, "As100"); }, 5s));
   EXPECT_FALSE(FrameSince(before, "As128"));
   ASSERT_TRUE(probe->Settle());
+  ASSERT_TRUE(WaitUntil([this] { return !panel->ViewPending(); }));
   EXPECT_EQ(braking->text().toStdString(), "100");
   EXPECT_EQ(probe->State().pan.braking, 100);
 }
@@ -243,6 +245,7 @@ TEST_F(PanelLineTest, OutageDuringAGoto_EndsItAndNothingResumesWhenBack) {
   ASSERT_TRUE(WaitUntil([this] { return Caption() == LostCaption(); }, 3s));
   EXPECT_EQ(probe->State().pan.gotoMode, 0);
   ASSERT_TRUE(probe->Settle());
+  ASSERT_TRUE(WaitUntil([this] { return !panel->ViewPending(); }));
   EXPECT_TRUE(dynamic_cast<QAbstractButton*>(panel->Control(kPan.gotoStop))->isChecked());
   const std::size_t first = sim->Frames().size();
   Plug();

@@ -96,6 +96,7 @@ TEST_F(PanelSimTest, PanCwClickJogsAndThePositionFollows) {
   EXPECT_NE(IndexOf("A?000"), -1);  // the first reading asked for the limits
   Click(kPan.directionStop);
   ASSERT_TRUE(probe->Settle());
+  ASSERT_TRUE(WaitUntil([this] { return !panel->ViewPending(); }));
   EXPECT_FALSE(probe->TickArmed());
   EXPECT_TRUE(WaitUntil([this] { return IndexOf("As128") != -1; }));
 }

@@ -146,6 +146,7 @@ int main(int argc, char** argv) {
   panel.show();
   dynamic_cast<QPushButton*>(panel.Control(1051))->click();
   probe.Settle();
+  quillon::testing::WaitUntil([&] { return !panel.ViewPending(); });
   ok = Save(panel, out.filePath(QStringLiteral("panel.png"))) && ok;
 
   quillon::CAboutDlg about;
