@@ -48,6 +48,7 @@ int RunHeadless(char* program, const CommandLine& line) {
     return 1;
   }
   service.server().onClientCountChanged = LogClients;
+  service.server().onLog = [](const std::string& text) { LogLine(text); };
   LogLine("serving the rotctld protocol on " + service.Served());
 
   SignalWatch stopSignals;

@@ -47,6 +47,9 @@ int CPanelApp::InitInstance(const CommandLine& line) {
     }
     service->server().PauseAccepting();
     service->server().onClientCountChanged = [&panel](int n) { panel.SetClientCount(n); };
+    service->server().onLog = [](const std::string& text) {
+      std::fprintf(stderr, "quillon: %s\n", text.c_str());
+    };
     panel.SetClientCount(0);
     std::fprintf(stderr, "quillon: serving the rotctld protocol on %s\n",
                  service->Served().c_str());

@@ -1,34 +1,65 @@
 #include "remote/rotctl_server.h"
 
-#include <QTcpSocket>
-#include <string_view>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QTimer>
+#include <algorithm>
+#include <cctype>
 
 namespace quillon::remote {
 
 namespace {
 
-// Qt stops taking a client's bytes from the kernel past this, so TCP holds a flood back.
-constexpr qint64 kReadBufferBytes = 4096;
-// The kernel's share of a client's unread answers; answers are lines of a few
-// hundred bytes at most, so this bounds the output without slowing anyone.
-constexpr int kSendBufferBytes = 16384;
-
 std::string_view View(const QByteArray& bytes, qsizetype length) {
   return {bytes.constData(), static_cast<std::size_t>(length)};
 }
 
+bool IsTokenChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+         std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
 }  // namespace
 
-RotctlServer::RotctlServer(CommandRunner& runner) : runner_(runner) {
-  QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] { OnNewConnection(); });
+bool LooksLikeHttp(std::string_view line, bool firstLine) {
+  // "Name: value": a header field (RFC 9110 token, colon, blank).
+  std::size_t name = 0;
+  while (name < line.size() && IsTokenChar(line[name])) {
+    ++name;
+  }
+  if (name > 0 && name + 1 < line.size() && line[name] == ':' &&
+      (line[name + 1] == ' ' || line[name + 1] == '\t')) {
+    return true;
+  }
+  if (!firstLine) {
+    return false;
+  }
+  // "METHOD target HTTP/1.x": upper-case method, a target without blanks, the version.
+  std::size_t method = 0;
+  while (method < line.size() && std::isupper(static_cast<unsigned char>(line[method])) != 0) {
+    ++method;
+  }
+  if (method == 0 || method >= line.size() || line[method] != ' ') {
+    return false;
+  }
+  const std::size_t target = line.find(' ', method + 1);
+  if (target == std::string_view::npos || target == method + 1) {
+    return false;
+  }
+  const std::string_view version = line.substr(target + 1);
+  return version.size() == 8 && version.substr(0, 7) == "HTTP/1." &&
+         std::isdigit(static_cast<unsigned char>(version[7])) != 0;
 }
+
+RotctlServer::RotctlServer(CommandRunner& runner)
+    : runner_(runner), now_([] { return std::chrono::steady_clock::now(); }) {}
 
 RotctlServer::~RotctlServer() {
   for (auto& [id, client] : clients_) {
-    client.socket->disconnect();
-    client.socket->abort();
-    delete client.socket;
+    client.connection->Abort();
   }
+  clients_.clear();
 }
 
 bool RotctlServer::Listen(const QHostAddress& address, quint16 port, QString* error) {
@@ -41,39 +72,55 @@ bool RotctlServer::Listen(const QHostAddress& address, quint16 port, QString* er
   return false;
 }
 
-void RotctlServer::OnNewConnection() {
-  while (QTcpSocket* socket = server_.nextPendingConnection()) {
-    if (clients_.size() >= kMaxClients) {
-      Refuse(socket);
-      continue;
-    }
-    const std::uint64_t id = nextId_++;
-    socket->setReadBufferSize(kReadBufferBytes);
-    // Answers are whole lines written at once; Nagle would hold a second one back.
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
-    clients_[id].socket = socket;
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, id] { Drain(id); });
-    // Queued, so that a client is never forgotten while a caller still holds it.
-    QObject::connect(
-        socket, &QTcpSocket::disconnected, &server_, [this, id] { Forget(id); },
-        Qt::QueuedConnection);
-    if (onClientCountChanged) {
-      onClientCountChanged(ClientCount());
-    }
-    Drain(id);
+void RotctlServer::Log(const std::string& text) const {
+  if (onLog) {
+    onLog(text);
   }
 }
 
-void RotctlServer::Refuse(QTcpSocket* socket) {
+void RotctlServer::OnIncoming(int fd) {
+  if (static_cast<int>(clients_.size()) >= kMaxClients && !MakeRoom()) {
+    Refuse(fd);
+    return;
+  }
+  const std::uint64_t id = nextId_++;
+  Client& client = clients_[id];
+  client.lastHeard = now_();
+  client.connection = std::make_unique<Connection>(
+      fd, [this, id] { Drain(id); }, [this, id] { Forget(id); });
+  if (onClientCountChanged) {
+    onClientCountChanged(ClientCount());
+  }
+  Drain(id);
+}
+
+// Every slot taken: the client idle longest gives way, if it has been idle long enough.
+bool RotctlServer::MakeRoom() {
+  const auto idlest = std::min_element(
+      clients_.begin(), clients_.end(),
+      [](const auto& a, const auto& b) { return a.second.lastHeard < b.second.lastHeard; });
+  if (idlest == clients_.end()) {
+    return false;
+  }
+  const auto idle = now_() - idlest->second.lastHeard;
+  if (idle < kIdleBeforeEviction || !idlest->second.pending.empty()) {
+    return false;
+  }
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(idle).count();
+  Log("closed client " + idlest->second.connection->peer() + ", idle for " +
+      std::to_string(seconds) + " s, to serve a new one");
+  idlest->second.connection->Abort();
+  clients_.erase(idlest);
+  return true;
+}
+
+// Told why, then closed; it never takes a slot.
+void RotctlServer::Refuse(int fd) {
   const std::string busy = WriteStatus(Status::kRejected);
-  socket->write(busy.data(), static_cast<qint64>(busy.size()));
-  QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-  QTimer::singleShot(kCloseGraceMs, socket, [socket] {
-    socket->abort();
-    socket->deleteLater();  // also when it never was connected long enough to disconnect
-  });
-  socket->disconnectFromHost();
+  [[maybe_unused]] const ssize_t sent =
+      send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  shutdown(fd, SHUT_RDWR);
+  close(fd);
 }
 
 RotctlServer::Client* RotctlServer::Find(std::uint64_t id) {
@@ -81,60 +128,97 @@ RotctlServer::Client* RotctlServer::Find(std::uint64_t id) {
   return it == clients_.end() ? nullptr : &it->second;
 }
 
-bool RotctlServer::TakeLine(std::uint64_t id, Client& client) {
-  const qsizetype end = client.input.indexOf('\n');
-  if (end < 0) {
-    return false;
-  }
-  Command command = ParseLine(View(client.input, end));
-  client.input.remove(0, end + 1);
-  if (!command.blank) {
-    const bool quit = command.Is(Verb::Quit);
-    Submit(id, client, std::move(command), quit);
-  }
-  return true;
-}
-
 void RotctlServer::Drain(std::uint64_t id) {
   // An answer given at once (a refusal) flushes from within; the loop here goes on.
-  const bool outer = draining_;
+  if (draining_) {
+    return;
+  }
   draining_ = true;
-  DrainLines(id);
-  draining_ = outer;
+  for (Client* c = Find(id); c != nullptr && !c->closing;) {
+    Connection& connection = *c->connection;
+    const bool room = c->pending.size() < static_cast<std::size_t>(kMaxQueuedPerClient);
+    connection.ReadUpTo(room ? static_cast<qsizetype>(kMaxLineBytes) + 1 : 0);
+    const std::optional<LineEnd> end =
+        room ? FindLineEnd(View(connection.input(), connection.input().size()),
+                           connection.InputEnded())
+             : std::nullopt;
+    if (!end) {
+      if (connection.InputEnded() && connection.input().isEmpty()) {
+        CloseWhenAnswered(*c);  // it has said all it will: answered, then closed
+      }
+      break;
+    }
+    const std::string line(View(connection.input(), static_cast<qsizetype>(end->length)));
+    connection.input().remove(0, static_cast<qsizetype>(end->next));
+    c->lastHeard = now_();
+    if (!TakeLine(id, *c, line)) {
+      break;
+    }
+    c = Find(id);
+  }
+  draining_ = false;
+  Flush(id);
 }
 
-void RotctlServer::DrainLines(std::uint64_t id) {
-  Client* c = Find(id);
-  while (c != nullptr && !c->closing &&
-         c->pending.size() < static_cast<std::size_t>(kMaxQueuedPerClient)) {
-    if (TakeLine(id, *c)) {
-      c = Find(id);  // an answer given at once may have closed it
-      continue;
+bool RotctlServer::TakeLine(std::uint64_t id, Client& client, std::string_view line) {
+  if (LooksLikeHttp(line, client.firstLine)) {
+    // Nothing it sent runs: a web page may not drive the positioner through this port.
+    Log("closed client " + client.connection->peer() +
+        ": it sent an HTTP request, which this port does not serve");
+    client.closing = true;
+    client.pending.clear();
+    client.connection->Abort();
+    return false;
+  }
+  client.firstLine = false;
+  for (Command& command : ParseCommands(line)) {
+    const bool closes = command.closesConnection;
+    Submit(id, client, std::move(command));
+    if (closes) {
+      client.closing = true;
+      break;
     }
-    if (c->input.size() > static_cast<qsizetype>(kMaxLineBytes)) {
-      Submit(id, *c, ParseLine(View(c->input, c->input.size())), true);
-      return;
+  }
+  return !client.closing;
+}
+
+void RotctlServer::Submit(std::uint64_t id, Client& client, Command command) {
+  Pending& item = client.pending.emplace_back();
+  item.serial = client.nextSerial++;
+  item.command = std::move(command);
+  item.closeAfter = item.command.closesConnection;
+  StartReady(id, client);
+}
+
+void RotctlServer::StartReady(std::uint64_t id, Client& client) {
+  for (Pending& item : client.pending) {
+    if (!item.started) {
+      item.started = true;
+      Start(id, item);
     }
-    // Never more than one over-long line is held.
-    const QByteArray more =
-        c->socket->read(static_cast<qint64>(kMaxLineBytes) + 1 - c->input.size());
-    if (more.isEmpty()) {
-      return;
+    if (item.command.Is(Verb::Pause) && !item.answered) {
+      break;  // what comes after it waits for the pause to end
     }
-    c->input.append(more);
   }
 }
 
-void RotctlServer::Submit(std::uint64_t id, Client& client, Command command, bool closeAfter) {
-  const std::uint64_t serial = client.nextSerial++;
-  client.pending.push_back({serial, {}, false, closeAfter});
-  client.closing = client.closing || closeAfter;
+void RotctlServer::Start(std::uint64_t id, Pending& item) {
+  const Command& command = item.command;
+  const std::uint64_t serial = item.serial;
   if (command.status != Status::kOk) {
-    Answer(id, serial, WriteResponse(command, {command.status, {}}));
+    item.response = WriteResponse(command, {command.status, {}});
+    item.answered = true;
     return;
   }
   if (command.Is(Verb::Quit)) {
-    Answer(id, serial, {});
+    item.answered = true;  // nothing to say: the connection closes
+    return;
+  }
+  if (command.Is(Verb::Pause)) {
+    // A pause holds this client alone; the panel and the others go on.
+    QTimer::singleShot(
+        std::chrono::seconds(command.seconds), &server_,
+        [this, id, serial, command] { Answer(id, serial, WriteResponse(command, {})); });
     return;
   }
   // The answer comes back later, maybe after the client has gone: looked up again then.
@@ -155,46 +239,39 @@ void RotctlServer::Answer(std::uint64_t id, std::uint64_t serial, std::string re
       break;
     }
   }
+  StartReady(id, *c);
   Flush(id);
 }
 
 void RotctlServer::Flush(std::uint64_t id) {
   Client* c = Find(id);
+  if (c == nullptr) {
+    return;
+  }
   bool sent = false;
-  while (c != nullptr && !c->pending.empty() && c->pending.front().answered) {
+  while (!c->pending.empty() && c->pending.front().answered) {
     const Pending front = std::move(c->pending.front());
     c->pending.pop_front();
-    Send(*c, front.response);
+    if (!front.response.empty() && !c->connection->Send(front.response, kMaxPendingOutput)) {
+      return;  // it reads nothing: aborted, forgotten from the event loop
+    }
     sent = true;
     if (front.closeAfter) {
-      Close(*c);
-      return;
+      c->closing = true;
     }
   }
-  if (sent && c != nullptr && !c->closing && !draining_) {
+  if (c->closing) {
+    CloseWhenAnswered(*c);
+  } else if (sent) {
     Drain(id);  // room for more of its lines
   }
 }
 
-void RotctlServer::Send(Client& client, const std::string& text) {
-  if (text.empty() || client.socket->state() != QAbstractSocket::ConnectedState) {
-    return;
-  }
-  const auto size = static_cast<qint64>(text.size());
-  if (client.socket->bytesToWrite() + size > kMaxPendingOutput) {
-    client.closing = true;
-    client.socket->abort();  // it reads nothing; the others must not wait on it
-    return;
-  }
-  client.socket->write(text.data(), size);
-  client.socket->flush();  // now, not at the next turn of the loop: it never blocks
-}
-
-void RotctlServer::Close(Client& client) {
+void RotctlServer::CloseWhenAnswered(Client& client) {
   client.closing = true;
-  QTcpSocket* socket = client.socket;
-  QTimer::singleShot(kCloseGraceMs, socket, [socket] { socket->abort(); });
-  socket->disconnectFromHost();
+  if (client.pending.empty()) {
+    client.connection->CloseWhenSent(kCloseGraceMs);
+  }
 }
 
 void RotctlServer::Forget(std::uint64_t id) {
@@ -204,23 +281,25 @@ void RotctlServer::Forget(std::uint64_t id) {
   }
   // What it sent before it went still runs, unanswered: a stop must go out.
   if (!c->closing) {
-    c->input.append(c->socket->readAll());
-    while (!c->closing) {
-      const qsizetype end = c->input.indexOf('\n');
-      if (end < 0) {
+    Connection& connection = *c->connection;
+    while (const std::optional<LineEnd> end =
+               FindLineEnd(View(connection.input(), connection.input().size()), true)) {
+      const std::string line(View(connection.input(), static_cast<qsizetype>(end->length)));
+      connection.input().remove(0, static_cast<qsizetype>(end->next));
+      if (LooksLikeHttp(line, c->firstLine)) {
         break;
       }
-      const Command command = ParseLine(View(c->input, end));
-      c->input.remove(0, end + 1);
-      if (command.Is(Verb::Quit)) {
-        break;
-      }
-      if (!command.blank && command.status == Status::kOk) {
-        runner_.Execute(command, [](Reply) {});
+      c->firstLine = false;
+      for (const Command& command : ParseCommands(line)) {
+        if (command.closesConnection) {
+          break;
+        }
+        if (command.status == Status::kOk && !command.Is(Verb::Pause) && command.spec != nullptr) {
+          runner_.Execute(command, [](Reply) {});
+        }
       }
     }
   }
-  c->socket->deleteLater();
   clients_.erase(id);
   if (onClientCountChanged) {
     onClientCountChanged(ClientCount());

@@ -102,14 +102,14 @@ TEST_F(RotctlServerTest, ALineSplitAcrossPacketsIsOneLine) {
 
 TEST_F(RotctlServerTest, TheSeventeenthClientIsToldAndClosed) {
   std::vector<std::unique_ptr<Client>> clients;
-  for (int i = 0; i < RotctlServer::kMaxClients; ++i) {
+  for (int i = 0; i < 16; ++i) {  // the number trackers are told, not the constant
     clients.push_back(Connect());
   }
-  ASSERT_EQ(server.ClientCount(), RotctlServer::kMaxClients);
+  ASSERT_EQ(server.ClientCount(), 16);
   Client extra(server.Port());
   EXPECT_TRUE(extra.WaitClosed());
   EXPECT_EQ(extra.received.toStdString(), "RPRT -9\n");
-  EXPECT_EQ(server.ClientCount(), RotctlServer::kMaxClients);
+  EXPECT_EQ(server.ClientCount(), 16);
   clients.back()->Send("p\n");
   EXPECT_EQ(clients.back()->Receive(2), "1.00\n2.00\n");
   // Once one leaves, the next is served.
@@ -161,12 +161,13 @@ TEST_F(RotctlServerTest, WhatAClientSentBeforeItWentStillRuns) {
     ASSERT_TRUE(WaitFor([&] { return client->socket.bytesToWrite() == 0; }));
     client->socket.abort();
   }
-  ASSERT_TRUE(WaitFor([&] { return !counts.empty() && counts.back() == 0; }));
   ASSERT_TRUE(WaitExecuted(2));
   EXPECT_EQ(runner.executed, (std::vector<std::string>{"set_pos", "stop"}));
+  // Its end looks like a half-close until an answer finds nobody there.
   for (auto& answer : runner.held) {
-    answer();  // to a client that is gone: nothing to send, nothing breaks
+    answer();
   }
+  EXPECT_TRUE(WaitFor([&] { return !counts.empty() && counts.back() == 0; }));
 }
 
 TEST_F(RotctlServerTest, QuitAnswersWhatCameBeforeThenCloses) {
@@ -175,6 +176,154 @@ TEST_F(RotctlServerTest, QuitAnswersWhatCameBeforeThenCloses) {
   EXPECT_TRUE(client->WaitClosed());
   EXPECT_EQ(client->received.toStdString(), "1.00\n2.00\n");
   EXPECT_EQ(runner.executed, std::vector<std::string>{"get_pos"});
+}
+
+// A raw socket, for what QTcpSocket does not do: close its sending side only.
+class RawClient {
+ public:
+  explicit RawClient(quint16 port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawClient() { ::close(fd_); }
+  bool connected() const { return connected_; }
+  void Send(const std::string& text) { ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL); }
+  void EndSending() { ::shutdown(fd_, SHUT_WR); }
+  // Everything until the server closes, turning the test's event loop meanwhile.
+  std::string ReceiveAll() {
+    std::string all;
+    WaitFor([&] {
+      char buffer[512];
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n > 0) {
+        all.append(buffer, static_cast<std::size_t>(n));
+      }
+      return n == 0;
+    });
+    return all;
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+struct LineCase {
+  const char* name;
+  std::string sent;
+  std::string answers;
+  std::vector<std::string> ran;
+};
+
+class LineGrammarTest : public RotctlServerTest, public ::testing::WithParamInterface<LineCase> {};
+
+// Sent, then the client ends its side: every answer arrives, in order, before the close.
+TEST_P(LineGrammarTest, EachCommandIsAnsweredInOrder) {
+  const LineCase& c = GetParam();
+  RawClient client(server.Port());
+  ASSERT_TRUE(client.connected());
+  client.Send(c.sent);
+  client.EndSending();
+  EXPECT_EQ(client.ReceiveAll(), c.answers);
+  EXPECT_EQ(runner.executed, c.ran);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LineGrammarTest,
+    ::testing::Values(
+        LineCase{"StopThenRead", "S p\n", "RPRT 0\n1.00\n2.00\n", {"stop", "get_pos"}},
+        LineCase{"TwoReads", "p p\n", "1.00\n2.00\n1.00\n2.00\n", {"get_pos", "get_pos"}},
+        LineCase{"SetThenRead", "P 10 10 p\n", "RPRT 0\n1.00\n2.00\n", {"set_pos", "get_pos"}},
+        LineCase{"CarriageReturnAlone", "S\rp\r", "RPRT 0\n1.00\n2.00\n", {"stop", "get_pos"}},
+        LineCase{"CarriageReturnLineFeed", "S\r\n", "RPRT 0\n", {"stop"}},
+        LineCase{"LastLineWithoutItsEnd", "S\np", "RPRT 0\n1.00\n2.00\n", {"stop", "get_pos"}},
+        LineCase{"ExtendedThenNormal",
+                 "+\\stop p\n",
+                 "stop:\nRPRT 0\n1.00\n2.00\n",
+                 {"stop", "get_pos"}},
+        LineCase{"QuitEndsTheLine", "S q S\n", "RPRT 0\n", {"stop"}}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+
+// A half-closed client's answer is owed even while another client's commands hold the
+// runner: it arrives, then the connection closes.
+TEST_F(RotctlServerTest, AHalfClosedClientGetsItsAnswerAfterOthersQueued) {
+  auto busy = Connect();
+  runner.hold = true;
+  busy->Send("p\np\np\np\n");
+  ASSERT_TRUE(WaitExecuted(4));
+  RawClient late(server.Port());
+  late.Send("P 250 250\n");
+  late.EndSending();
+  ASSERT_TRUE(WaitExecuted(5));
+  for (auto& answer : runner.held) {
+    answer();
+  }
+  EXPECT_EQ(late.ReceiveAll(), "RPRT 0\n");
+}
+
+// A browser's "simple" cross-origin POST: the request line and headers, then a body
+// that would be a command. The connection closes before any of it runs.
+TEST_F(RotctlServerTest, AnHttpRequestIsClosedWithNothingRun) {
+  std::vector<std::string> log;
+  server.onLog = [&](const std::string& line) { log.push_back(line); };
+  RawClient browser(server.Port());
+  browser.Send(
+      "POST / HTTP/1.1\r\nHost: 127.0.0.1:4533\r\nContent-Type: text/plain\r\n"
+      "Content-Length: 7\r\n\r\nP 30 20");
+  EXPECT_EQ(browser.ReceiveAll(), "");
+  EXPECT_TRUE(runner.executed.empty());
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log.front().find("HTTP"), std::string::npos);
+  // A header line later in a connection closes it too, before it runs.
+  RawClient sneaky(server.Port());
+  sneaky.Send("p\nOrigin: http://example.com\r\nS\n");
+  EXPECT_EQ(sneaky.ReceiveAll(), "1.00\n2.00\n");
+  EXPECT_EQ(runner.executed, std::vector<std::string>{"get_pos"});
+}
+
+// A pause holds its own client's later commands, no one else's.
+TEST_F(RotctlServerTest, PauseHoldsOnlyItsOwnClient) {
+  auto paused = Connect();
+  auto other = Connect();
+  paused->Send("\\pause 1\nS\n");
+  other->Send("p\n");
+  EXPECT_EQ(other->Receive(2), "1.00\n2.00\n");
+  EXPECT_EQ(runner.executed, std::vector<std::string>{"get_pos"}) << "the stop waits for its pause";
+  EXPECT_EQ(paused->Receive(2), "RPRT 0\nRPRT 0\n");
+  EXPECT_EQ(runner.executed, (std::vector<std::string>{"get_pos", "stop"}));
+}
+
+// All 16 slots taken: a newcomer takes the slot of a client idle 30 s or more.
+TEST_F(RotctlServerTest, IdleClientsGiveWayToANewcomer) {
+  auto now = std::chrono::steady_clock::now();
+  server.SetClock([&] { return now; });
+  std::vector<std::string> log;
+  server.onLog = [&](const std::string& line) { log.push_back(line); };
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < 16; ++i) {
+    clients.push_back(Connect());
+    now += std::chrono::seconds(1);
+  }
+  now += std::chrono::seconds(10);  // the oldest has been idle 26 s: none gives way
+  Client early(server.Port());
+  EXPECT_TRUE(early.WaitClosed());
+  EXPECT_EQ(early.received.toStdString(), "RPRT -9\n");
+  clients.front()->Send("p\n");  // the oldest speaks, so the second is now idlest
+  EXPECT_EQ(clients.front()->Receive(2), "1.00\n2.00\n");
+  now += std::chrono::seconds(20);
+  auto late = std::make_unique<Client>(server.Port());
+  ASSERT_TRUE(WaitFor([&] { return late->socket.state() == QAbstractSocket::ConnectedState; }));
+  late->Send("S\n");
+  EXPECT_EQ(late->Receive(1), "RPRT 0\n");
+  EXPECT_TRUE(clients[1]->WaitClosed()) << "the client idle longest gave way";
+  EXPECT_EQ(clients.front()->socket.state(), QAbstractSocket::ConnectedState);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log.front().find("idle for 45 s"), std::string::npos) << log.front();
+  EXPECT_EQ(server.ClientCount(), 16);
 }
 
 // A raw socket that sends and never reads, with a small receive window.

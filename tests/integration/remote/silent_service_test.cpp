@@ -33,7 +33,8 @@ qm4sim::Options MidTravel() {
 // a reading is two angle lines or one RPRT, anything else one RPRT.
 std::vector<std::string> Answers(const std::string& received, const std::vector<char>& sent) {
   std::vector<std::string> lines;
-  for (std::size_t at = 0, end; (end = received.find('\n', at)) != std::string::npos; at = end + 1) {
+  for (std::size_t at = 0, end; (end = received.find('\n', at)) != std::string::npos;
+       at = end + 1) {
     lines.push_back(received.substr(at, end - at));
   }
   std::vector<std::string> answers;
@@ -130,8 +131,7 @@ TEST_F(SilentServiceTest, StopIsAnsweredAtOnceAndNoReplyShifts) {
   EXPECT_LT(stopTook, 1500ms) << "not held behind the polls of the silent controller";
   for (int i = 0; i < 3; ++i) {
     pollers[i]->Receive(static_cast<int>(answered[i]));
-    const std::vector<std::string> answers =
-        Answers(pollers[i]->received.toStdString(), sent[i]);
+    const std::vector<std::string> answers = Answers(pollers[i]->received.toStdString(), sent[i]);
     ASSERT_GE(answers.size(), 2u);
     for (const std::string& a : answers) {
       EXPECT_EQ(a, "RPRT -6") << "pan is silent: no reading, and nothing but a reading's answer";
