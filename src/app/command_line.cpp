@@ -113,6 +113,13 @@ std::string CheckCombination(const CommandLine& line) {
   if (line.park && !line.listen && !line.headless) {
     return "--park is for the network service; add --listen or --headless";
   }
+  // Left to its default, COM1 is /dev/ttyS0: on many machines the system console.
+  if (line.headless && !line.simulate && line.devices.count("COM1") == 0) {
+    return "--headless needs --com1 DEVICE (the positioner's serial device) or --simulate";
+  }
+  if (line.headless && line.motionView) {
+    return "--motion-view opens a window beside the panel's; --headless has none";
+  }
   return {};
 }
 
@@ -182,10 +189,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string UsageText(std::string_view program) {
   const std::string name(program.substr(program.find_last_of('/') + 1));
+  const std::string indent(name.size(), ' ');
   return "Usage: " + name + " [--com1 DEVICE] [--com2 DEVICE] [--listen [HOST:]PORT]\n" +  //
-         "       " + std::string(name.size(), ' ') + " [--motion-view]\n" +                //
-         "       " + name + " --simulate [--listen [HOST:]PORT] [--motion-view]\n" +       //
-         "       " + name + " --headless [--com1 DEVICE | --simulate] [--listen [HOST:]PORT]\n" +
+         "       " + indent + " [--park AZ,EL] [--motion-view]\n" +                        //
+         "       " + name + " --simulate [--listen [HOST:]PORT] [--park AZ,EL] [--motion-view]\n" +
+         "       " + name + " --headless (--com1 DEVICE | --simulate) [--listen [HOST:]PORT]\n" +
+         "       " + indent + "            [--park AZ,EL]\n" +
          "\n"
          "The QM-4 pan/tilt control panel. The port dialog offers COM1 and COM2.\n"
          "\n"
@@ -197,7 +206,8 @@ std::string UsageText(std::string_view program) {
          "                    serve the rotctld network protocol (rotctl -m 2, trackers)\n"
          "                    on PORT; on 127.0.0.1 unless HOST is named (0.0.0.0: every\n"
          "                    address). The protocol has no authentication.\n"
-         "  --headless        no window: the panel runs on COM1 at 9600 baud with echo,\n"
+         "  --headless        no window: the panel runs on COM1 (--com1 is needed) at 9600\n"
+         "                    baud with echo, stops both axes as the line opens, and\n"
          "                    messages go to standard error; serves 127.0.0.1:4533\n"
          "                    unless --listen says otherwise\n"
          "  --park AZ,EL      where the protocol's park command sends pan and tilt\n"

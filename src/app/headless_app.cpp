@@ -50,6 +50,11 @@ int RunHeadless(char* program, const CommandLine& line) {
   service.server().onClientCountChanged = LogClients;
   service.server().onLog = [](const std::string& text) { LogLine(text); };
   LogLine("serving the rotctld protocol on " + service.Served());
+  if (const std::string warning =
+          ExposureWarning(service.Served(), line.listen->host, "the rotctld protocol");
+      !warning.empty()) {
+    LogLine(warning);
+  }
 
   SignalWatch stopSignals;
   stopSignals.onSignal = [&](int) { host.Shutdown([] { QCoreApplication::exit(0); }); };

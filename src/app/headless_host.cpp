@@ -48,11 +48,17 @@ void HeadlessHost::TryOpen() {
   Job job;
   job.run = [attempt](LineSide& side) {
     attempt->opened = side.Open(kPortName, kBaudRate, kEchoEnabled, &attempt->messages);
+    if (attempt->opened) {
+      // Whatever ran before (a crashed service, another program) may have left an axis
+      // moving: a service that starts knows nothing of the axes, so it stops them.
+      side.core().StopWhenLineReopens(true);
+      side.core().StopBothAxes();
+    }
   };
   job.done = [this, attempt](Outcome) {
     const std::string port = std::string(kPortName) + " (" + devicePath_ + ")";
     if (attempt->opened) {
-      LogLine(port + " open at 9600 baud with echo");
+      LogLine(port + " open at 9600 baud with echo; both axes stopped");
       lastOpenFailure_.clear();
       return;
     }
@@ -73,7 +79,8 @@ void HeadlessHost::TryOpen() {
 void HeadlessHost::OnView(const PanelView& view) {
   if (view.lineLost != lineLost_) {
     lineLost_ = view.lineLost;
-    LogLine((lineLost_ ? "no line: " : "line back: ") + view.device);
+    LogLine(lineLost_ ? "no line: " + view.device
+                      : "line back: " + view.device + "; both axes stopped");
   }
 }
 

@@ -14,7 +14,8 @@ namespace quillon {
 // thread that logs what the window would show. Every message the window would show in
 // a box is one line on standard error, never waited on. COM1 is opened at 9600 baud
 // with echo, the port dialog's construction values, and tried again every 2 s while it
-// cannot be opened; once open, the line's watch runs as in the window.
+// cannot be opened; once open, the line's watch runs as in the window. Both axes are
+// stopped as soon as the line opens, and again whenever it comes back.
 class HeadlessHost : public PanelListener {
  public:
   static constexpr int kReopenPeriodMs = 2000;

@@ -4,6 +4,7 @@
 
 #include "app/port_devices.h"
 #include "app/remote_service.h"
+#include "app/signal_watch.h"
 #include "app/test_driver.h"
 #include "link/posix_serial_port.h"
 #include "panel/line_panel.h"
@@ -53,9 +54,20 @@ int CPanelApp::InitInstance(const CommandLine& line) {
     panel.SetClientCount(0);
     std::fprintf(stderr, "quillon: serving the rotctld protocol on %s\n",
                  service->Served().c_str());
+    const std::string warning =
+        ExposureWarning(service->Served(), line.listen->host, "the rotctld protocol");
+    if (!warning.empty()) {
+      std::fprintf(stderr, "quillon: %s\n", warning.c_str());
+    }
   }
+  // A logout, kill or Ctrl+C ends the window as closing it does: both axes stopped if
+  // either moves, the port left as found, its lock released.
+  SignalWatch endSignals({SIGINT, SIGTERM, SIGHUP});
+  endSignals.onSignal = [&panel](int) { panel.EndBySignal(); };
   panel.SetMotionViewAtStart(line.motionView);
-  panel.OnInitDialog();
+  if (!panel.OnInitDialog()) {
+    return 0;  // ended before the panel showed
+  }
   if (service) {
     service->server().ResumeAccepting();
   }

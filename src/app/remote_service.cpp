@@ -36,6 +36,16 @@ bool RemoteService::Listen(const ListenAddress& address, std::string* error) {
   return false;
 }
 
+std::string ExposureWarning(const std::string& served, const std::string& hostName,
+                            const std::string& what) {
+  const QHostAddress host(QString::fromStdString(hostName));
+  if (host.isLoopback()) {
+    return {};
+  }
+  return "warning: " + what + " on " + served +
+         " has no authentication: anyone who can reach this port can move the positioner";
+}
+
 std::string RemoteService::Served() const {
   const QHostAddress address = server_.Address();
   const bool v6 = address.protocol() == QAbstractSocket::IPv6Protocol;

@@ -34,4 +34,9 @@ class RemoteService {
 // get_info's answer.
 std::string ServiceInfo();
 
+// The line a service logs when it listens where others can reach it (any address but
+// loopback); empty on loopback. `what` names the service for the log.
+std::string ExposureWarning(const std::string& served, const std::string& hostName,
+                            const std::string& what);
+
 }  // namespace quillon

@@ -22,7 +22,7 @@ extern "C" void WriteSignalByte(int signal) {
 
 }  // namespace
 
-SignalWatch::SignalWatch() {
+SignalWatch::SignalWatch(std::initializer_list<int> watched) : signals_(watched) {
   if (::pipe2(signalPipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
     return;
   }
@@ -39,13 +39,15 @@ SignalWatch::SignalWatch() {
   action.sa_handler = WriteSignalByte;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (int s : signals_) {
+    sigaction(s, &action, nullptr);
+  }
 }
 
 SignalWatch::~SignalWatch() {
-  signal(SIGINT, SIG_DFL);
-  signal(SIGTERM, SIG_DFL);
+  for (int s : signals_) {
+    signal(s, SIG_DFL);
+  }
   notifier_.reset();
   for (int& fd : signalPipe) {
     if (fd >= 0) {

@@ -1,16 +1,20 @@
 #pragma once
 
+#include <signal.h>
+
 #include <QSocketNotifier>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace quillon {
 
-// SIGINT and SIGTERM delivered to the event loop: the handler only writes a byte to
-// a pipe, and `onSignal` runs from the loop, between panel operations.
+// Signals (SIGINT and SIGTERM unless others are named) delivered to the event loop:
+// the handler only writes a byte to a pipe, and `onSignal` runs from the loop.
 class SignalWatch {
  public:
-  SignalWatch();
+  explicit SignalWatch(std::initializer_list<int> watched = {SIGINT, SIGTERM});
   ~SignalWatch();
   SignalWatch(const SignalWatch&) = delete;
   SignalWatch& operator=(const SignalWatch&) = delete;
@@ -20,6 +24,7 @@ class SignalWatch {
 
  private:
   std::unique_ptr<QSocketNotifier> notifier_;
+  std::vector<int> signals_;
 };
 
 }  // namespace quillon

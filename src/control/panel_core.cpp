@@ -198,7 +198,7 @@ void PanelCore::OnLineBack() {
     a.cwLimitText = kUnknownLimit;
   }
   host_.UpdateData(false);
-  if (stopWhenBack_) {
+  if (stopWhenBack_ || stopOnReopen_) {
     stopWhenBack_ = false;
     quillon::StopBothAxes(state_, host_);
   }

@@ -80,6 +80,10 @@ class PanelCore {
   // A retry of a silent controller says nothing it has not said already.
   bool ReadBackingOff(AxisId axis);
 
+  // A service that starts knows nothing of the axes: from now on both are stopped
+  // whenever the line opens again after a loss (the host stops them at its first open).
+  void StopWhenLineReopens(bool on) { stopOnReopen_ = on; }
+
   // Either axis was last sent motion rather than a stop.
   bool AnyAxisMoving() const;
   // STOP BOTH AXIS when either axis may be moving and the line is there to carry it:
@@ -146,6 +150,7 @@ class PanelCore {
   bool waitCursorShown_ = false;
   bool lossHandled_ = false;
   bool stopWhenBack_ = false;
+  bool stopOnReopen_ = false;
   // The go-to of each axis as last told to the observer: running, and its target.
   struct GotoSeen {
     bool running = false;

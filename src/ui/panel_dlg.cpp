@@ -65,7 +65,9 @@ bool CPanelDlg::OnInitDialog() {
   BuildSystemMenu();
   setWindowIcon(windowIcon_);
   CentreOnScreen(*this);  // the port dialog and its boxes centre on the hidden panel
-  SelectAndOpenPort();
+  if (!SelectAndOpenPort()) {
+    return false;
+  }
   panel_.Call([&view](LineSide& side) {
     side.ApplyStartup();
     view = side.View();
@@ -85,11 +87,14 @@ bool CPanelDlg::OnInitDialog() {
 }
 
 // Opening a port waits on no byte, so start-up may wait for the line thread's answer.
-void CPanelDlg::SelectAndOpenPort() {
+bool CPanelDlg::SelectAndOpenPort() {
   for (;;) {
     // A fresh dialog each time: a failed choice is not offered again.
     CComPortDlg portDlg(this);
     portDlg.DoModal();
+    if (abandoned_) {
+      return false;
+    }
     std::vector<std::string> messages;
     bool opened = false;
     panel_.Call([&](LineSide& side) {
@@ -100,8 +105,19 @@ void CPanelDlg::SelectAndOpenPort() {
       ShowWarningBox(this, m);  // start-up: no timer runs yet, nothing to steer
     }
     if (opened) {
-      return;
+      return true;
     }
+  }
+}
+
+void CPanelDlg::EndBySignal() {
+  if (running_) {
+    reject();  // as the close box: both axes stopped first if either moves
+    return;
+  }
+  abandoned_ = true;
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    modal->close();  // the port dialog or a start-up box; the loop then ends
   }
 }
 

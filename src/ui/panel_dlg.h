@@ -46,8 +46,11 @@ class CPanelDlg : public QDialog, public PanelListener {
   // Initialises the hidden panel (which asks for the port), then runs it.
   int DoModal();
 
+  // False when a signal ended the program before the panel could show.
   bool OnInitDialog();
-  void SelectAndOpenPort();
+  bool SelectAndOpenPort();
+  // A signal asks the program to end: closing the panel, or leaving the start-up.
+  void EndBySignal();
   void OnOK();
   void OnSysCommand(unsigned id, long lParam);
 
@@ -118,6 +121,7 @@ class CPanelDlg : public QDialog, public PanelListener {
   bool running_ = false;
   bool closing_ = false;
   bool shutDown_ = false;
+  bool abandoned_ = false;
   bool applying_ = false;  // the widgets are being brought to a view: not the operator
   QIcon windowIcon_;
   QMenu systemMenu_;

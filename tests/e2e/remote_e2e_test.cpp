@@ -131,6 +131,9 @@ class RemoteE2eTest : public ::testing::Test {
   void StartService(std::vector<std::string> extra = {}) {
     StartServiceOn(device_, std::move(extra));
     ASSERT_TRUE(SeeLogLine(*service_, "open at 9600 baud with echo"));
+    // A service that starts knows nothing of the axes: it stops both first (each stop
+    // followed by that axis's first reading, its limits first).
+    ASSERT_TRUE(SeeFrames({"Bs128", "B?000", "Bf", "As128", "A?000", "Af"}));
   }
 
   // The same on `device`, returning once it serves, whether or not the port opened.

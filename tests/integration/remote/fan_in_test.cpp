@@ -96,10 +96,15 @@ TEST_F(FanInTest, OneReadServesEveryClientThatFindsItFresh) {
     clients.push_back(std::make_unique<Client>(server.Port()));
   }
   ASSERT_TRUE(WaitFor([&] { return server.ClientCount() == 10; }));
-  port.written.clear();
+  // Past the start (which stops both axes and reads them) and its readings' freshness.
+  panel.Call([this](LineSide&) {
+    port.written.clear();
+    latest = state->tilt.positionReadAt;
+  });
+  later = std::chrono::milliseconds(150);
   PollAll(clients);
   EXPECT_EQ(Reads(), 1);
-  EXPECT_EQ(port.written, "A?000AfB?000Bf") << "both axes, once";
+  EXPECT_EQ(port.written, "AfBf") << "both axes, once";
   later = std::chrono::milliseconds(99);
   PollAll(clients);
   EXPECT_EQ(Reads(), 1);
