@@ -8,13 +8,15 @@ namespace quillon::remote {
 
 namespace {
 
-// What a client is told about a command that did not run to its end.
-Reply NotRun(const Command& command, Outcome outcome) {
+// What a client is told about a command a stop overtook (or, for a reading, that came
+// back too late). A motion or a stop ends as it would have had it run and then been
+// stopped, which is what rotctld answers, one command after the other: done. A reading
+// that did not come back is an error, never an old angle.
+Reply NotRun(const Command& command) {
   if (command.Is(Verb::GetPos)) {
-    return {Status::kIo, {}};  // no reading came back
+    return {Status::kIo, {}};
   }
-  (void)outcome;
-  return {Status::kRejected, {}};  // a stop overtook it
+  return {};
 }
 
 }  // namespace
@@ -61,7 +63,7 @@ void LineRunner::Execute(const Command& command, std::function<void(Reply)> answ
   job.done = [command, pending](Outcome outcome) {
     if (!pending->answered) {
       pending->answered = true;
-      pending->answer(outcome == Outcome::kRan ? pending->reply : NotRun(command, outcome));
+      pending->answer(outcome == Outcome::kRan ? pending->reply : NotRun(command));
     }
   };
   if (command.Is(Verb::GetPos)) {

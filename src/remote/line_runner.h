@@ -12,8 +12,10 @@ namespace quillon::remote {
 
 // The service's commands as jobs of the panel on its line thread. `S` is a stop: it
 // goes before anything queued and overtakes what waits on the line; a command that
-// moves an axis waits its turn and is dropped (RPRT -9) when a stop of that axis
-// overtakes it. Commands that need nothing of the line are answered at once.
+// moves an axis waits its turn and is dropped when a stop of that axis overtakes it
+// (answered as done: it ends as if it had run and then been stopped, as rotctld's
+// answers one after the other say). Commands that need nothing of the line are
+// answered at once.
 class LineRunner : public CommandRunner {
  public:
   // A get_pos that needs a read is answered by then, with RPRT -6 if the read has not

@@ -9,8 +9,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -232,6 +235,52 @@ TEST_F(RotctldDifferentialTest, TheTableIsTrueOfRotctldAndOfThisService) {
     EXPECT_TRUE(MatchesShape(row.shape, *reference)) << "rotctld: " << *reference;
     const std::string ours = AnswerStream(row.sent, row.backend);
     EXPECT_TRUE(MatchesShape(row.shape, ours)) << "ours: " << ours;
+  }
+}
+
+// The built service itself, on its simulated positioner: with a park position (as the
+// dummy backend can park) and without one (as the lacking backend cannot).
+class RunningService {
+ public:
+  explicit RunningService(bool park) {
+    std::vector<std::string> args{"--headless", "--simulate", "--listen", "127.0.0.1:0"};
+    if (park) {
+      args.insert(args.end(), {"--park", "90,10"});
+    }
+    testing::ChildOptions options;
+    options.captureStderr = true;
+    process_ = std::make_unique<testing::ChildProcess>(QUILLON_PROGRAM, args, options);
+    for (int i = 0; i < 20 && port_ == 0; ++i) {
+      const std::optional<std::string> line = process_->ReadErrorLine(std::chrono::seconds(20));
+      if (!line) {
+        break;
+      }
+      const std::size_t at = line->find("serving the rotctld protocol on ");
+      if (at != std::string::npos) {
+        port_ = std::stoi(line->substr(line->rfind(':') + 1));
+      }
+    }
+  }
+  ~RunningService() { process_->Signal(SIGTERM); }
+  int port() const { return port_; }
+
+ private:
+  std::unique_ptr<testing::ChildProcess> process_;
+  int port_ = 0;
+};
+
+// Through the socket, the framing and the panel of the running program: the same table.
+TEST_F(RotctldDifferentialTest, TheTableIsTrueOfTheRunningService) {
+  RunningService parks(true);
+  RunningService cannotPark(false);
+  ASSERT_GT(parks.port(), 0);
+  ASSERT_GT(cannotPark.port(), 0);
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    const auto ours =
+        Exchange((row.backend == Backend::kDummy ? parks : cannotPark).port(), row.sent);
+    ASSERT_TRUE(ours.has_value()) << "the service did not answer and close";
+    EXPECT_TRUE(MatchesShape(row.shape, *ours)) << "service: " << *ours;
   }
 }
 
