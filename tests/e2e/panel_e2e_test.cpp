@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "e2e/terminal_settings.h"
+#include "link/uucp_lock.h"
 #include "e2e/driver_client.h"
 #include "support/degrees_text.h"
 #include "support/panel_messages.h"
@@ -235,15 +238,31 @@ class PanelClosingTest : public PanelE2eTest, public ::testing::WithParamInterfa
 
 TEST_P(PanelClosingTest, StopsBothAxesBeforeTheProcessEnds) {
   const ClosingCase& c = GetParam();
+  ASSERT_TRUE(testing::MakeCooked(device_));
+  const std::optional<termios> found = testing::SettingsOf(device_);
+  ASSERT_TRUE(found.has_value());
   StartPanel();
   for (const std::string& command : c.motion)
     Do(command);
   ASSERT_TRUE(SeeFrame(c.moving));
-  Do(c.closing);
+  if (c.closing.rfind("signal ", 0) == 0) {
+    panel_->Signal(std::stoi(c.closing.substr(7)));  // a logout, kill or Ctrl+C
+  } else {
+    Do(c.closing);
+  }
   ASSERT_TRUE(SeeFrame("Bs128"));
   ASSERT_TRUE(SeeFrame("As128"));
   EXPECT_EQ(panel_->Wait(20s), std::optional<int>(0));
   EXPECT_TRUE(PanComesToRest()) << "the axis brakes to a stop";
+  // The device's lock goes with the panel, however it ended.
+  const char* locks = std::getenv("QUILLON_LOCK_DIR");
+  ASSERT_NE(locks, nullptr);
+  const std::string lock = std::string(locks) + "/LCK.." + UucpLock::LockName(device_);
+  EXPECT_NE(access(lock.c_str(), F_OK), 0) << lock << " is left behind";
+  // And the port is left as it was found.
+  const std::optional<termios> left = testing::SettingsOf(device_);
+  ASSERT_TRUE(left.has_value());
+  EXPECT_TRUE(testing::SameSettings(*found, *left)) << "the port's settings were not restored";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -252,7 +271,10 @@ INSTANTIATE_TEST_SUITE_P(
         ClosingCase{"EscapeWhileJogging", {"click 1042"}, "A>010", "key Escape"},
         ClosingCase{"CloseBoxWhileJogging", {"click 1042"}, "A>010", "close"},
         ClosingCase{"EscapeDuringGoto", {"type 1057 300", "click 1060"}, "A>004", "key Escape"},
-        ClosingCase{"CloseBoxDuringGoto", {"type 1057 300", "click 1060"}, "A>004", "close"}),
+        ClosingCase{"CloseBoxDuringGoto", {"type 1057 300", "click 1060"}, "A>004", "close"},
+        ClosingCase{"SigtermWhileJogging", {"click 1042"}, "A>010", "signal 15"},
+        ClosingCase{"SighupDuringGoto", {"type 1057 300", "click 1060"}, "A>004", "signal 1"},
+        ClosingCase{"SigintWhileJogging", {"click 1042"}, "A>010", "signal 2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PanelE2eTest, AboutBoxFromTheContextMenu) {

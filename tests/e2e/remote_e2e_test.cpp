@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "e2e/terminal_settings.h"
 #include "e2e/driver_client.h"
 
 namespace quillon {
@@ -378,6 +379,79 @@ TEST_F(RemoteE2eTest, SigtermMidGotoSendsTheStopsAndEndsCleanly) {
   EXPECT_TRUE(SeeFrames({"Bs128", "As128"}, 20s));
   EXPECT_EQ(service_->Wait(20s), std::optional<int>(0));
   EXPECT_TRUE(WaitUntil([&] { return BothAtRest(); }));
+}
+
+// A service killed mid go-to leaves both axes running; the one systemd starts after the
+// crash knows nothing of them, and stops them as its line opens.
+TEST_F(RemoteE2eTest, KilledMidGotoThenRestarted_BothAxesAreStopped) {
+  StartService();
+  ASSERT_EQ(Rotctl({"P", "300", "200"}).status, 0);
+  ASSERT_TRUE(SeeFrames({"A>004", "B>004"}));
+  service_->Signal(SIGKILL);
+  service_->Wait(20s);
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto [pan, tilt] = Where();
+    return pan.moving && tilt.moving;
+  })) << "both run on with nobody to stop them";
+  StartService();  // which sees both stops go out first
+  EXPECT_TRUE(WaitUntil([&] { return BothAtRest(); }));
+}
+
+// The port's settings as another program had left them come back when the service ends.
+TEST_F(RemoteE2eTest, ThePortIsLeftAsFound) {
+  ASSERT_TRUE(testing::MakeCooked(device_));
+  const std::optional<termios> found = testing::SettingsOf(device_);
+  ASSERT_TRUE(found.has_value());
+  StartService();
+  service_->Signal(SIGTERM);
+  ASSERT_EQ(service_->Wait(20s), std::optional<int>(0));
+  const std::optional<termios> left = testing::SettingsOf(device_);
+  ASSERT_TRUE(left.has_value());
+  EXPECT_TRUE(testing::SameSettings(*found, *left));
+}
+
+// Hamlib's own Python binding, as scripts drive a rotator: every call it makes of a
+// NET rotctl answered as it expects.
+TEST_F(RemoteE2eTest, PythonHamlibDrivesTheService) {
+  if (access(PYTHON3_PROGRAM, X_OK) != 0) {
+    GTEST_SKIP() << PYTHON3_PROGRAM << " is missing";
+  }
+  StartService({"--park", "40,20"});
+  const std::string script =
+      "import sys, Hamlib\n"
+      "Hamlib.rig_set_debug(Hamlib.RIG_DEBUG_NONE)\n"
+      "rot = Hamlib.Rot(Hamlib.ROT_MODEL_NETROTCTL)\n"
+      "rot.set_conf('rot_pathname', '127.0.0.1:" +
+      std::to_string(port_) +
+      "')\n"
+      "rot.open()\n"
+      "def say(name, value=''):\n"
+      "    print(name, rot.error_status, value, flush=True)\n"
+      "say('info', rot.get_info().strip())\n"
+      "az, el = rot.get_position(); say('get_position', '%.1f %.1f' % (az, el))\n"
+      "rot.set_position(30, 20); say('set_position')\n"
+      "rot.stop(); say('stop')\n"
+      "rot.move(Hamlib.ROT_MOVE_RIGHT, 50); say('move')\n"
+      "rot.stop(); say('stop')\n"
+      "rot.park(); say('park')\n"
+      "rot.reset(Hamlib.ROT_RESET_ALL); say('reset')\n"
+      "rot.close()\n";
+  testing::ChildProcess python(PYTHON3_PROGRAM, {"-c", script});
+  ASSERT_TRUE(python.Started());
+  std::vector<std::string> lines;
+  while (const std::optional<std::string> line = python.ReadLine(30s)) {
+    lines.push_back(*line);
+  }
+  ASSERT_EQ(python.Wait(30s), std::optional<int>(0));
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[0].rfind("info 0 QM-4", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1], "get_position 0 0.0 0.0");
+  EXPECT_EQ(lines[2], "set_position 0 ");
+  EXPECT_EQ(lines[3], "stop 0 ");
+  EXPECT_EQ(lines[4], "move 0 ");
+  EXPECT_EQ(lines[5], "stop 0 ");
+  EXPECT_EQ(lines[6], "park 0 ");
+  EXPECT_EQ(lines[7], "reset -11 ") << "no reset on this positioner, as a backend without one";
 }
 
 TEST_F(RemoteE2eTest, ADeviceThatIsNotThereYetIsTriedAgainUntilItIs) {
