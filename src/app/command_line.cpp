@@ -178,7 +178,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       line.error = "unknown argument: " + arg;
     }
   }
-  if (line.error.empty()) {
+  // Asked for the help or the version, one gets it whatever else is on the line.
+  if (line.error.empty() && !line.help && !line.version) {
     line.error = CheckCombination(line);
   }
   if (line.error.empty() && line.headless && !line.listen) {

@@ -24,14 +24,17 @@ std::string PeerOf(int fd) {
     return "?";
   }
   std::array<char, INET6_ADDRSTRLEN> text{};
+  std::string peer;
   if (address.ss_family == AF_INET) {
     const auto* in = reinterpret_cast<const sockaddr_in*>(&address);
     inet_ntop(AF_INET, &in->sin_addr, text.data(), text.size());
-    return std::string(text.data()) + ":" + std::to_string(ntohs(in->sin_port));
+    peer.append(text.data()).append(":").append(std::to_string(ntohs(in->sin_port)));
+    return peer;
   }
   const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&address);
   inet_ntop(AF_INET6, &in6->sin6_addr, text.data(), text.size());
-  return "[" + std::string(text.data()) + "]:" + std::to_string(ntohs(in6->sin6_port));
+  peer.append("[").append(text.data()).append("]:").append(std::to_string(ntohs(in6->sin6_port)));
+  return peer;
 }
 
 }  // namespace
