@@ -25,6 +25,9 @@ enum ScrollCode : unsigned {
   kScrollEnd = 8,
 };
 
+// The speed text beside a speed bar whose thumb stands at `position` ("%3.1f" deg/s).
+std::string SpeedText(int position);
+
 // How often the host calls WatchLine(): a vanished device is noticed, and a device
 // that came back is reopened, well within 2 s.
 inline constexpr int kLineWatchPeriodMs = 500;

@@ -66,6 +66,9 @@ void PanelCore::GotoStep(AxisId axis) {
   if (out.commandSpeed != 0.0f) {
     a.speedStep = out.speedStep;
     host_.SetScrollPos(axis, a.speedStep);
+    // The text beside the bar says the speed its thumb now stands at, the one the next
+    // jog runs at, whoever moved it.
+    a.speedText = SpeedText(a.speedStep);
     host_.UpdateData(false);
     quillon::SendJog(state_, host_, axis);
     return;

@@ -4,11 +4,11 @@
 
 namespace quillon {
 
-namespace {
-
 std::string SpeedText(int position) {
   return FormatFixed(position * 0.5, 3, 1);
 }
+
+namespace {
 
 // Moves the bar for every code but the thumb tracking; false when the code moves nothing.
 void MoveBar(PanelHost& host, const AxisState& a, unsigned code, int thumbPosition) {

@@ -18,6 +18,9 @@ constexpr char kReadFailedMessage[] =
     "The application can not read from the serial port selected.\nPlease check the "
     "connection, restart the application and try again.";
 
+// Unplugged, the device is opened again by itself: no restart is needed.
+constexpr char kReopenNote[] = " is gone; the panel opens it again as soon as it is back.";
+
 constexpr std::chrono::milliseconds kNoEchoPause{10};
 // A controller that answers at all echoes a stop's five bytes within a few ms (USB
 // adapters add up to 16 ms); one that does not costs the frame no more than this.
@@ -212,10 +215,13 @@ bool SerialLink::LostNow() {
   return true;
 }
 
-// Said once, in the words of a failed read; from here on the line stays untouched
-// (every byte beeps) and says nothing more until the device is back.
+// Said once, in the words of a failed read and what the panel does about it; from here
+// on the line stays untouched (every byte beeps) and says nothing more until the
+// device is back.
 void SerialLink::MarkLost() {
-  host_.ShowMessage(kReadFailedMessage);
+  const std::string device = port_.Device();
+  host_.ShowMessage(std::string(kReadFailedMessage) + "\n\n" +
+                    (device.empty() ? std::string("The device") : device) + kReopenNote);
   lineLost = true;
   linkOk = 0;
   port_.Close();  // releases the device and its locks for when it comes back

@@ -2,6 +2,10 @@
 
 #include "panel/dialog_template.h"
 
+#ifndef QUILLON_VERSION
+#error "QUILLON_VERSION comes from the project version in CMake"
+#endif
+
 namespace quillon {
 
 namespace {
@@ -11,7 +15,7 @@ using control_style::kGroup;
 
 constexpr std::array kControls{
     IconPicture(Artwork::AboutIcon, 11, 17, 20, 20),
-    Text("Version 1.12", 40, 10, 119, 8),
+    Text("Version " QUILLON_VERSION, 40, 10, 119, 8),
     Text("Copyright (C) 2026 Quillon contributors", 40, 35, 119, 8),
     Button(kIdOk, "OK", 209, 7, 32, 14, kDefault | kGroup),
     Text("Prototype QM Series GUI", 40, 23, 201, 8),

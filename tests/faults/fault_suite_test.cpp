@@ -6,6 +6,7 @@
 // cleanly where the device itself is gone).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ostream>
@@ -33,8 +34,8 @@ using namespace std::chrono_literals;
 using messages::kCommError;
 using messages::kNoByte;
 using messages::kNoResponse;
-using messages::kReadFailed;
 using messages::kWriteFailed;
+using messages::LineLost;
 const std::string kEchoDiffers = messages::kWrongEcho;
 const std::string kNoDevice = messages::kNoResponseDevice;
 
@@ -160,11 +161,14 @@ Texts Join(std::initializer_list<Texts> parts) {
 // - a feedback read always leaves the link restored;
 // - an echo later than the time-out arrives after the box and is read as the first
 //   character of whatever reply is read next, or is left for the next purge.
+// Stands in the table for the lost-line box, which names the device of the test's run.
+constexpr char kLineLost[] = "(the lost-line box)";
+
 std::vector<FaultCase> Cases() {
   using enum Fault;
   using enum Op;
   const Texts none;
-  const Texts gone = {kReadFailed};  // a vanished device, said once
+  const Texts gone = {kLineLost};  // a vanished device, said once
   return {
       {kEchoOff, kJog, {kNoResponse}, 0, 1, 0},
       {kEchoOff, kStop, {kNoResponse}, 0, 1, 0},
@@ -219,14 +223,14 @@ std::vector<FaultCase> Cases() {
 
       // The line hangs up after the second byte's echo: the third byte is written into
       // a line about to close and its echo read fails, which is said once.
-      {kLineCloses, kJog, {kReadFailed}, 0, 0, 0},
-      {kLineCloses, kStop, {kReadFailed}, 0, 0, 0},
+      {kLineCloses, kJog, gone, 0, 0, 0},
+      {kLineCloses, kStop, gone, 0, 0, 0},
       // The request is the two bytes: its reply still comes, then the line goes.
       {kLineCloses, kFeedback, none, 1, 0, 0},
-      {kLineCloses, kLimits, {kReadFailed}, 1, 0, 0},
+      {kLineCloses, kLimits, gone, 1, 0, 0},
       // The first tick reads the position and its jog meets the hang-up: with the line
       // gone the go-to ends there.
-      {kLineCloses, kGoto, {kReadFailed}, 0, 0, 0, GotoEnd::kEndedByTick, 1},
+      {kLineCloses, kGoto, gone, 0, 0, 0, GotoEnd::kEndedByTick, 1},
 
       {kSilent, kJog, {kNoResponse}, 0, 1, 0},
       {kSilent, kStop, {kNoResponse}, 0, 1, 0},
@@ -436,7 +440,8 @@ class FaultSuiteTest : public testing::SimPanelFixture,
     host.messages.clear();
     if (!core.LineLost()) {
       core.WatchLine();
-      EXPECT_EQ(host.messages, Texts{kReadFailed}) << "the idle line notices the hang-up";
+      EXPECT_EQ(host.messages, Texts{LineLost(sim->DevicePath())})
+          << "the idle line notices the hang-up";
       host.messages.clear();
     }
     EXPECT_TRUE(core.LineLost());
@@ -477,7 +482,10 @@ TEST_P(FaultSuiteTest, ReportsInOrderAndRecovers) {
 
   const Spent spent = Measure([&] { Run(c); });
 
-  EXPECT_EQ(host.messages, c.messages);
+  Texts expected = c.messages;
+  std::replace(expected.begin(), expected.end(), std::string(kLineLost),
+               LineLost(sim->DevicePath()));
+  EXPECT_EQ(host.messages, expected);
   EXPECT_EQ(linkOk(), c.linkOkAfter);
   EXPECT_EQ(port.missedTrails(), 0);
   ExpectGotoOutcome(c);

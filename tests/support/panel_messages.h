@@ -20,6 +20,12 @@ inline constexpr char kReadFailed[] =
     "The application can not read from the serial port selected.\nPlease check the "
     "connection, restart the application and try again.";
 
+// A device that vanished: the failed read's words and what the panel does about it.
+inline std::string LineLost(const std::string& device) {
+  return std::string(kReadFailed) + "\n\n" + device +
+         " is gone; the panel opens it again as soon as it is back.";
+}
+
 // The limits query.
 inline constexpr char kNoResponseDevice[] =
     "No Response is received from the device .\nClose the Application, Check Camera Power, "

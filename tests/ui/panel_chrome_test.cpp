@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "app/command_line.h"
 #include "panel/panel_exchange.h"
 #include "ui/about_dlg.h"
 #include "ui/com_port_dlg.h"
@@ -45,8 +46,10 @@ TEST_F(PanelChromeTest, RightClickOnThePanelOpensTheAboutBoxFromItsMenu) {
   responder.aboutActions.push_back([&](CAboutDlg& about) {
     EXPECT_EQ(about.windowTitle().toStdString(), "About this application");
     const std::vector<std::string> texts = LabelTexts(about);
-    for (const char* line :
-         {"Version 1.12", "Prototype QM Series GUI", "Copyright (C) 2026 Quillon contributors"}) {
+    // The version `quillon --version` prints ("quillon 1.0.0.1"), from the same source.
+    const std::string version = "Version " + VersionText().substr(VersionText().find(' ') + 1);
+    for (const std::string& line : {version, std::string("Prototype QM Series GUI"),
+                                    std::string("Copyright (C) 2026 Quillon contributors")}) {
       EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end()) << line;
     }
     auto* ok = dynamic_cast<QPushButton*>(about.Control(1));

@@ -447,7 +447,7 @@ TEST_P(HeldThumbGotoTest, GotoStepLeavesTheDragToTheOperator) {
   probe->On([](LineSide& side) { side.Tick(1); });
   Settle();
   EXPECT_EQ(Written(), node + "f" + node + ">004");  // one jog for the one step
-  EXPECT_EQ(Text(c.speedText), "20.0");
+  EXPECT_EQ(Text(c.speedText), "2.0") << "the text says the speed the axis runs at";
   EXPECT_EQ(bar->value(), 4);
   EXPECT_EQ(bar->sliderPosition(), 40);  // the thumb stays under the mouse
   EXPECT_EQ(state().Axis(GetParam().axis).speedStep, 4);
@@ -457,6 +457,7 @@ TEST_P(HeldThumbGotoTest, GotoStepLeavesTheDragToTheOperator) {
   Settle();
   EXPECT_EQ(bar->value(), 40);
   EXPECT_EQ(state().Axis(GetParam().axis).speedStep, 40);
+  EXPECT_EQ(Text(c.speedText), "20.0");
   EXPECT_EQ(Written(), node + ">040" + node + ">040");  // thumb released, end of scroll
   EXPECT_TRUE(responder.messages.empty());
 }

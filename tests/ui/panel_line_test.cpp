@@ -18,6 +18,7 @@
 #include "sim/positioner.h"
 #include "support/frame_grammar.h"
 #include "support/line_probe.h"
+#include "support/panel_messages.h"
 #include "ui/modal_responder.h"
 #include "ui/panel_dlg.h"
 
@@ -30,10 +31,8 @@ using Texts = std::vector<std::string>;
 
 constexpr const AxisControlIds& kPan = kPanTraits.controls;
 namespace panel_ids = ::quillon::panel_ids;
+using testing::messages::LineLost;
 const std::string kCaption = "Velkor RS-485 QM-4 GUI";
-const std::string kReadFailed =
-    "The application can not read from the serial port selected.\nPlease check the connection, "
-    "restart the application and try again.";
 const std::string kNoResponse = "No Response is received from the Positioner.";
 
 qm4sim::Options MidTravel() {
@@ -208,7 +207,7 @@ TEST_F(PanelLineTest, UnplugAndReplug_OneBoxTheCaptionSaysSoAndTheLimitsAreAsked
   Click(kPan.feedbackButton);  // only beeps now
   Click(kPan.directionCw);
   QTest::qWait(5000);  // a 5 s outage: nothing more is said about it
-  EXPECT_EQ(responder.messages, Texts{kReadFailed});
+  EXPECT_EQ(responder.messages, Texts{LineLost(stableName)});
 
   Plug();
   ASSERT_TRUE(WaitUntil([this] { return Caption() == kCaption; }, 3s));
@@ -218,7 +217,7 @@ TEST_F(PanelLineTest, UnplugAndReplug_OneBoxTheCaptionSaysSoAndTheLimitsAreAsked
   ASSERT_TRUE(sim->WaitForFrames(first + 2, 5s));
   EXPECT_EQ(FramesSince(first), (Texts{"A?000", "Af"}));
   EXPECT_EQ(Text(kPan.positionText), "90.0");
-  EXPECT_EQ(responder.messages, Texts{kReadFailed});
+  EXPECT_EQ(responder.messages, Texts{LineLost(stableName)});
 }
 
 // A jogging axis runs on unwatched while the line is away: nothing polls a line that
@@ -262,7 +261,7 @@ TEST_F(PanelLineTest, AMessageAlreadyOnScreen_IsNotShownAgain) {
   responder.answerMessages = false;
   panel->OnMessage(kNoResponse);
   panel->OnMessage(kNoResponse);
-  panel->OnMessage(kReadFailed);
+  panel->OnMessage(testing::messages::kReadFailed);
   ASSERT_EQ(panel->OpenBoxes().size(), 2u);
   panel->OpenBoxes().front()->button(QMessageBox::Ok)->click();
   ASSERT_TRUE(WaitUntil([this] { return panel->OpenBoxes().size() == 1; }));

@@ -23,6 +23,7 @@
 #include "link/posix_serial_port.h"
 #include "link/serial_link.h"
 #include "support/fake_serial_port.h"
+#include "support/panel_messages.h"
 
 namespace quillon {
 namespace {
@@ -38,6 +39,7 @@ using testing::RecordingLinkHost;
 using ::testing::StartsWith;
 using testing::TempDir;
 using testing::WriteLockFile;
+using testing::messages::LineLost;
 using Clock = std::chrono::steady_clock;
 
 const std::string kOpenFailed =
@@ -45,9 +47,6 @@ const std::string kOpenFailed =
     "application that is using the COM port chosen.";
 const std::string kCommState = "Failed to Set comm state\n";
 const std::string kWriteFailed = "Failed to write\n";
-const std::string kReadFailed =
-    "The application can not read from the serial port selected.\nPlease check the connection, "
-    "restart the application and try again.";
 
 // Room for a loaded machine around a 2 s deadline; the deadline itself is the lower bound.
 constexpr double kSlackSeconds = 1.5;
@@ -258,7 +257,7 @@ TEST_F(ReplugTest, UnplugSaidOnceThenTheLineIsLeftAlone) {
   link.SendByte('A');
   link.SendByte('f');
   link.ReceiveByte();
-  EXPECT_THAT(host.messages, ElementsAre(kReadFailed));
+  EXPECT_THAT(host.messages, ElementsAre(LineLost(stableName)));
   EXPECT_TRUE(link.lineLost);
   EXPECT_EQ(host.beeps, 1);  // "f" only beeps
   EXPECT_EQ(link.bytesRead, 0u);
@@ -270,9 +269,9 @@ TEST_F(ReplugTest, IdleLine_NoticesTheUnplugAndReopensWhatComesBack) {
   EXPECT_FALSE(link.NoticeLineLoss());
   Unplug();
   EXPECT_TRUE(link.NoticeLineLoss());
-  EXPECT_THAT(host.messages, ElementsAre(kReadFailed));
+  EXPECT_THAT(host.messages, ElementsAre(LineLost(stableName)));
   EXPECT_TRUE(link.NoticeLineLoss());
-  EXPECT_THAT(host.messages, ElementsAre(kReadFailed)) << "said once";
+  EXPECT_THAT(host.messages, ElementsAre(LineLost(stableName))) << "said once";
 
   Plug();
   ASSERT_TRUE(link.Reconnect());
@@ -282,7 +281,7 @@ TEST_F(ReplugTest, IdleLine_NoticesTheUnplugAndReopensWhatComesBack) {
   link.echoEnabled = 0;  // the test plays a controller that does not echo
   link.SendByte('A');
   EXPECT_EQ(pty->ReceiveByte(), 'A') << "the byte reaches the new device";
-  EXPECT_THAT(host.messages, ElementsAre(kReadFailed));
+  EXPECT_THAT(host.messages, ElementsAre(LineLost(stableName)));
 }
 
 // A fast replug behind the same stable name is another device all the same.

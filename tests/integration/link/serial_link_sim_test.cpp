@@ -26,9 +26,9 @@ using ::testing::StartsWith;
 
 using testing::messages::kNoResponse;
 using testing::messages::kOpenFailed;
-using testing::messages::kReadFailed;
 using testing::messages::kWriteFailed;
 using testing::messages::kWrongEcho;
+using testing::messages::LineLost;
 
 constexpr std::string_view kStopFrame = "As080";
 constexpr std::string_view kFeedbackRequest = "Af";
@@ -197,7 +197,7 @@ TEST_F(SimLinkTest, VanishedDevice_ReceiveByteFailsWithReadMessage) {
   sim->CloseLine();
   link.ReceiveByte();
   // A read that had merely timed out would show no message.
-  EXPECT_THAT(host.messages, ElementsAre(kReadFailed));
+  EXPECT_THAT(host.messages, ElementsAre(LineLost(sim->DevicePath())));
   EXPECT_EQ(link.bytesRead, 0u);
 }
 
@@ -207,7 +207,7 @@ TEST_F(SimLinkTest, VanishedDevice_SendByteSaysSoOnceAndLeavesTheLineAlone) {
   StartAndOpen(1);
   sim->CloseLine();
   SendFrame(kStopFrame);
-  EXPECT_THAT(host.messages, ElementsAre(kReadFailed));
+  EXPECT_THAT(host.messages, ElementsAre(LineLost(sim->DevicePath())));
   EXPECT_TRUE(link.lineLost);
   EXPECT_EQ(link.linkOk, 0);
   EXPECT_EQ(host.beeps, static_cast<int>(kStopFrame.size()) - 1);

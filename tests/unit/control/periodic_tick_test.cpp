@@ -49,15 +49,18 @@ TEST_F(PeriodicTickTest, GotoArrivingOnFirstTick_StopsTwiceAndEnds) {
   EXPECT_FALSE(host.timerArmed);
 }
 
-TEST_F(PeriodicTickTest, GotoSteps_RampAndMoveTheBarButNotTheText) {
+// The text beside the bar follows the thumb the loop moves: after the go-to, the next
+// jog runs at the speed the text shows.
+TEST_F(PeriodicTickTest, GotoSteps_RampAndMoveTheBarAndItsText) {
   drive.Go(AxisId::Pan, 90);
   drive.Tick();
   EXPECT_EQ(Sent(), "A?000AfA>004");
+  EXPECT_EQ(pan().speedText, "2.0");
   drive.Tick();
   EXPECT_EQ(Sent(), "AfA>008");
   EXPECT_EQ(host.scroll[0], 8);
   EXPECT_EQ(pan().speedStep, 8);
-  EXPECT_EQ(pan().speedText, "5.0");
+  EXPECT_EQ(pan().speedText, "4.0");
   EXPECT_EQ(pan().direction, 2);
 }
 
