@@ -66,7 +66,8 @@ int CPanelApp::InitInstance(const CommandLine& line) {
   endSignals.onSignal = [&panel](int) { panel.EndBySignal(); };
   panel.SetMotionViewAtStart(line.motionView);
   if (!panel.OnInitDialog()) {
-    return 0;  // ended before the panel showed
+    // Ended before the panel showed: by a signal, or with no port to open.
+    return panel.PortGivenUp() ? 1 : 0;
   }
   if (service) {
     service->server().ResumeAccepting();

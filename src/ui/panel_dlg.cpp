@@ -91,7 +91,7 @@ bool CPanelDlg::SelectAndOpenPort() {
   for (;;) {
     // A fresh dialog each time: a failed choice is not offered again.
     CComPortDlg portDlg(this);
-    portDlg.DoModal();
+    const bool chosen = portDlg.DoModal() == QDialog::Accepted;
     if (abandoned_) {
       return false;
     }
@@ -106,6 +106,12 @@ bool CPanelDlg::SelectAndOpenPort() {
     }
     if (opened) {
       return true;
+    }
+    if (!chosen) {
+      // Closing the dialog tries the construction values once; asking again would
+      // leave an operator with no port to open no way out but Ctrl+C.
+      portGivenUp_ = true;
+      return false;
     }
   }
 }

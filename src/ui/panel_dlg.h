@@ -46,9 +46,13 @@ class CPanelDlg : public QDialog, public PanelListener {
   // Initialises the hidden panel (which asks for the port), then runs it.
   int DoModal();
 
-  // False when a signal ended the program before the panel could show.
+  // False when the program ends before the panel could show: a signal, or a closed
+  // port dialog whose port did not open (PortGivenUp()).
   bool OnInitDialog();
   bool SelectAndOpenPort();
+  // The operator closed the port dialog and its port did not open: the program ends
+  // with a failure status.
+  bool PortGivenUp() const { return portGivenUp_; }
   // A signal asks the program to end: closing the panel, or leaving the start-up.
   void EndBySignal();
   void OnOK();
@@ -122,6 +126,7 @@ class CPanelDlg : public QDialog, public PanelListener {
   bool closing_ = false;
   bool shutDown_ = false;
   bool abandoned_ = false;
+  bool portGivenUp_ = false;
   bool applying_ = false;  // the widgets are being brought to a view: not the operator
   QIcon windowIcon_;
   QMenu systemMenu_;

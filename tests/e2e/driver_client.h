@@ -40,4 +40,21 @@ inline bool WaitForDriver(ChildProcess& panel, const std::string& command,
   return false;
 }
 
+// Asks until the answer starts with "ok PREFIX" (a box's text runs on past its first line).
+inline bool WaitForDriverPrefix(ChildProcess& panel, const std::string& command,
+                                const std::string& prefix,
+                                std::chrono::seconds timeout = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::string last;
+  while (std::chrono::steady_clock::now() < deadline) {
+    last = AskDriver(panel, command);
+    if (last.rfind("ok " + prefix, 0) == 0) {
+      return true;
+    }
+    std::this_thread::sleep_for(kDriverPollPause);
+  }
+  ADD_FAILURE() << command << " answered \"" << last << "\", expected \"ok " << prefix << "...\"";
+  return false;
+}
+
 }  // namespace quillon::testing

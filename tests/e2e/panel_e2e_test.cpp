@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "e2e/child_process.h"
+#include "e2e/driver_client.h"
 #include "e2e/terminal_settings.h"
 #include "link/uucp_lock.h"
-#include "e2e/driver_client.h"
 #include "support/degrees_text.h"
 #include "support/panel_messages.h"
 
@@ -296,23 +296,26 @@ TEST(PanelProgramTest, BoxesAreTitledWithTheExecutablesNameWithoutItsExtension) 
   ChildProcess panel(link, {"--com1", std::string(dir) + "/no-such-device"},
                      {{"QT_QPA_PLATFORM", "offscreen"}, {"QUILLON_TEST_DRIVER", "1"}});
   ASSERT_TRUE(panel.Started());
-  const auto windowStartsWith = [&panel](const std::string& prefix) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      panel.WriteLine("window");
-      if (panel.ReadLine(30s).value_or("").rfind(prefix, 0) == 0)
-        return true;
-      std::this_thread::sleep_for(testing::kDriverPollPause);
-    }
-    return false;
-  };
-  EXPECT_TRUE(windowStartsWith(std::string("ok ") + kPortTitle));
+  EXPECT_TRUE(testing::WaitForDriverPrefix(panel, "window", kPortTitle));
   panel.WriteLine("key Return");
   EXPECT_EQ(panel.ReadLine(30s), std::optional<std::string>("ok"));
-  EXPECT_TRUE(windowStartsWith("ok box quillon|"));
+  EXPECT_TRUE(testing::WaitForDriverPrefix(panel, "window", "box quillon|"));
   panel.Signal(SIGKILL);
   unlink(link.c_str());
   rmdir(dir);
+}
+
+// No port to open and the dialog closed: the box, then the program ends with a failure.
+TEST(PanelProgramTest, ClosedPortDialogWithNoPortEndsWithStatusOne) {
+  ChildProcess panel(QUILLON_PROGRAM, {"--com1", "/dev/quillon-no-such-device"},
+                     {{"QT_QPA_PLATFORM", "offscreen"}, {"QUILLON_TEST_DRIVER", "1"}});
+  ASSERT_TRUE(panel.Started());
+  ASSERT_TRUE(testing::WaitForDriver(panel, "window", kPortTitle, 20s));
+  ASSERT_EQ(testing::AskDriver(panel, "key Escape"), "ok");
+  ASSERT_TRUE(
+      testing::WaitForDriverPrefix(panel, "window", "box quillon|Failed to Set the COM port"));
+  ASSERT_EQ(testing::AskDriver(panel, "key Return"), "ok");
+  EXPECT_EQ(panel.Wait(20s), std::optional<int>(1));
 }
 
 TEST_F(PanelE2eTest, ValidationMessageThenTheJogStillGoesOut) {

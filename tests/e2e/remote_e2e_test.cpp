@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "e2e/child_process.h"
-#include "e2e/terminal_settings.h"
 #include "e2e/driver_client.h"
+#include "e2e/terminal_settings.h"
 
 namespace quillon {
 namespace {

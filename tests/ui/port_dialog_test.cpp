@@ -171,10 +171,35 @@ TEST_F(SelectAndOpenPortTest, NoPortAtAllKeepsAsking) {
     port.failOpen = false;  // the operator frees the port at last
     ClickOk(d);
   });
-  panel.OnInitDialog();
+  EXPECT_TRUE(panel.OnInitDialog());
   EXPECT_EQ(responder.portDialogs, 4);
   EXPECT_EQ(responder.messages.size(), 3u);
+  EXPECT_FALSE(panel.PortGivenUp());
 }
+
+// Closing the dialog means "the usual port, or nothing": when COM1 does not open either,
+// the start ends after the box instead of asking again for ever.
+class ClosedPortDialogTest : public SelectAndOpenPortTest,
+                             public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(ClosedPortDialogTest, TriesComOneOnceThenGivesUp) {
+  port.failOpen = true;
+  responder.portActions.push_back([](CComPortDlg& d) { GetParam().end(d); });
+  EXPECT_FALSE(panel.OnInitDialog());
+  EXPECT_TRUE(panel.PortGivenUp());
+  EXPECT_EQ(responder.portDialogs, 1);
+  EXPECT_EQ(Opens(), std::vector<std::string>{"open COM1"});
+  ASSERT_EQ(responder.messages.size(), 1u);
+  EXPECT_EQ(responder.messages[0].rfind(kOpenFailed, 0), 0u) << responder.messages[0];
+  EXPECT_FALSE(panel.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ClosedPortDialogTest,
+    ::testing::Values(
+        EndingCase{"CloseBox", [](CComPortDlg& d) { d.close(); }, "COM1"},
+        EndingCase{"Escape", [](CComPortDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }, "COM1"}),
+    [](const ::testing::TestParamInfo<EndingCase>& info) { return info.param.name; });
 
 // Qt centres a dialog over its owner, the hidden panel, to a pixel or two.
 constexpr int kRounding = 4;
