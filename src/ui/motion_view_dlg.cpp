@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "trace/trace_text.h"
 #include "ui/axis_dial.h"
@@ -75,6 +76,7 @@ CMotionViewDlg::CMotionViewDlg(LinePanel& line, QWidget* panel)
   tabs_->addTab(BuildMotionTab(), Utf8(kMotionTab));
   tabs_->addTab(monitor_, Utf8(kMonitorTab));
   auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);  // the tabs' frame is border enough
   layout->addWidget(tabs_);
   connect(tabs_, &QTabWidget::currentChanged, this, [this] {
     sinceMonitor_.invalidate();  // a tab just chosen shows what is new at once
@@ -111,22 +113,20 @@ QWidget* CMotionViewDlg::BuildMotionTab() {
       {"Command (0.5 deg/s steps)", &kCommandColour, Qt::SolidLine},
       {"Stop sent", &kStopColour, Qt::SolidLine},
   };
-  // Two by two, so the window stays narrow enough to stand beside the panel.
+  // Two by two, the button below, so the window stays narrow enough to stand beside
+  // the panel on a 1280 pixel screen.
   auto* legend = new QGridLayout;
   for (int i = 0; i < static_cast<int>(std::size(kLegend)); ++i) {
     legend->addWidget(LegendItem(kLegend[i], tab), i / 2, i % 2);
   }
-  auto* bottom = new QHBoxLayout;
-  bottom->addLayout(legend);
-  bottom->addStretch();
+  grid->addLayout(legend, 2, 0, 1, 2, Qt::AlignLeft);
   saveTraces_ = new QPushButton(Utf8(kSaveTracesText), tab);
-  bottom->addWidget(saveTraces_);
-  grid->addLayout(bottom, 2, 0, 1, 2);
+  grid->addWidget(saveTraces_, 3, 0, 1, 2, Qt::AlignRight);
   connect(saveTraces_, &QPushButton::clicked, this, [this] { OnSaveTraces(); });
   return tab;
 }
 
-void CMotionViewDlg::ShowBeside(const QWidget& panel, bool activate) {
+void CMotionViewDlg::ShowBeside(QWidget& panel, bool activate) {
   if (!placed_) {
     placed_ = true;
     Place(panel);
@@ -138,24 +138,57 @@ void CMotionViewDlg::ShowBeside(const QWidget& panel, bool activate) {
   }
 }
 
-// Right of the panel, else left of it; where neither side has room for the whole
-// window, on the roomier side, narrowed to fit as far as it can be.
-void CMotionViewDlg::Place(const QWidget& panel) {
+BesidePlacement PlaceBeside(const QRect& panel, QSize view, int viewMinWidth, const QRect& screen,
+                            int gap) {
+  view.setHeight(std::min(view.height(), screen.height()));
+  const int roomRight = screen.right() - panel.right() - gap;
+  const int roomLeft = panel.left() - screen.left() - gap;
+  QPoint at = panel.topLeft();
+  bool right = true;
+  if (view.width() <= roomRight) {
+    right = true;
+  } else if (view.width() <= roomLeft) {
+    right = false;
+  } else {
+    right = roomRight >= roomLeft;
+    // Beside a panel at the far edge, narrowed where even that is not enough; the panel
+    // moves no further than the view needs.
+    const int room = screen.width() - panel.width() - gap;
+    view.setWidth(std::max(std::min(view.width(), room), std::min(viewMinWidth, view.width())));
+    const int need = std::clamp(view.width(), 0, std::max(room, 0));
+    if (right) {
+      at.setX(std::max(screen.left(), screen.right() + 1 - need - gap - panel.width()));
+    } else {
+      at.setX(std::min(screen.right() + 1 - panel.width(), screen.left() + need + gap));
+    }
+  }
+  const QRect moved(at, panel.size());
+  const int x = right ? moved.right() + 1 + gap : moved.left() - gap - view.width();
+  const QPoint viewAt(
+      std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - view.width())),
+      std::clamp(panel.top(), screen.top(),
+                 std::max(screen.top(), screen.bottom() + 1 - view.height())));
+  return {at, QRect(viewAt, view)};
+}
+
+// The placement on the panel's screen, in frames: the view's own frame is not known
+// before it first shows, so it is taken to be as wide as the panel's.
+void CMotionViewDlg::Place(QWidget& panel) {
   adjustSize();
   const QRect frame = panel.frameGeometry();
+  const QMargins margins(
+      panel.geometry().left() - frame.left(), panel.geometry().top() - frame.top(),
+      frame.right() - panel.geometry().right(), frame.bottom() - panel.geometry().bottom());
   const QRect screen = panel.screen() != nullptr ? panel.screen()->availableGeometry()
                                                  : QRect(0, 0, 1 << 14, 1 << 14);
-  const int roomRight = screen.right() - frame.right() - kGap;
-  const int roomLeft = frame.left() - screen.left() - kGap;
-  const bool right = width() <= roomRight || (width() > roomLeft && roomRight >= roomLeft);
-  const int room = right ? roomRight : roomLeft;
-  if (width() > room) {
-    resize(std::max(room, minimumSizeHint().width()), height());
+  const QSize framed = size().grownBy(margins);
+  const BesidePlacement placed = PlaceBeside(
+      frame, framed, minimumSizeHint().width() + margins.left() + margins.right(), screen, kGap);
+  if (placed.panel != frame.topLeft()) {
+    panel.move(placed.panel);
   }
-  QPoint at(right ? frame.right() + kGap : frame.left() - kGap - width(), frame.top());
-  at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() - width())));
-  at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() - height())));
-  move(at);
+  resize(placed.view.size().shrunkBy(margins));
+  move(placed.view.topLeft());
 }
 
 void CMotionViewDlg::showEvent(QShowEvent* event) {

@@ -21,6 +21,20 @@ class TracePlot;
 
 inline constexpr const char* kMotionViewTitle = "Motion View";
 
+// Where the view goes when it first opens, and where the panel goes to make room for
+// it; all rectangles are window frames on `screen`.
+struct BesidePlacement {
+  QPoint panel;  // the panel's top-left, moved only when that lets both be seen
+  QRect view;
+};
+
+// Beside the panel without covering it: on the right where there is room, else on the
+// left; where neither side has room but the screen is wide enough for both, the panel
+// moves just far enough; otherwise on the side with more room, as narrow as the view
+// allows, with the panel moved to the other edge.
+BesidePlacement PlaceBeside(const QRect& panel, QSize view, int viewMinWidth, const QRect& screen,
+                            int gap);
+
 // The motion view: a window of its own beside the panel, not modal. One tab shows each
 // axis over the last minute and its dial, the other the line monitor. It watches the
 // panel's core as its observer from construction to destruction and only draws what
@@ -30,10 +44,9 @@ class CMotionViewDlg : public QWidget, public PanelListener {
   CMotionViewDlg(LinePanel& line, QWidget* panel);
   ~CMotionViewDlg() override;
 
-  // Shows the window beside `panel` (on the right when the screen has room, else on
-  // the left) the first time, where it was left afterwards; `activate` gives it the
-  // keyboard.
-  void ShowBeside(const QWidget& panel, bool activate);
+  // Shows the window beside `panel` (see PlaceBeside(), which may move the panel) the
+  // first time, where it was left afterwards; `activate` gives it the keyboard.
+  void ShowBeside(QWidget& panel, bool activate);
 
   const MotionTrace& trace() const { return trace_; }
   CLineMonitor& monitor() { return *monitor_; }
@@ -52,7 +65,7 @@ class CMotionViewDlg : public QWidget, public PanelListener {
 
  private:
   QWidget* BuildMotionTab();
-  void Place(const QWidget& panel);
+  void Place(QWidget& panel);
   void Refresh();
   void OnSaveTraces();
 

@@ -157,7 +157,7 @@ QSize TracePlot::sizeHint() const {
 }
 
 QSize TracePlot::minimumSizeHint() const {
-  return {260, 150};
+  return {220, 150};  // narrow enough for the view beside the panel on a 1280 screen
 }
 
 void TracePlot::paintEvent(QPaintEvent* /*event*/) {

@@ -99,6 +99,21 @@ TEST_F(MotionViewMenuTest, WindowMenuOpensTheViewBesideThePanelWithoutABoxOrAByt
   EXPECT_EQ(view.trace().Frames().size(), 2u);
 }
 
+// The limits were read before the view existed: its dials know them all the same.
+TEST_F(MotionViewMenuTest, OpenedAfterTheLimitsWereRead_TheDialsShowThem) {
+  Click(kPan.feedbackButton);
+  const std::string ccw = Text(kPan.ccwLimitText);
+  const std::string cw = Text(kPan.cwLimitText);
+  ASSERT_NE(ccw, "???");
+  panel->OnSysCommand(kIdmMotionView, 0);
+  ASSERT_NE(panel->MotionView(), nullptr);
+  const MotionTrace& trace = panel->MotionView()->trace();
+  ASSERT_TRUE(WaitUntil([&] { return trace.Axis(AxisId::Pan).limits.known; }));
+  EXPECT_EQ(trace.Axis(AxisId::Pan).limits.ccw, std::stoi(ccw));
+  EXPECT_EQ(trace.Axis(AxisId::Pan).limits.cw, std::stoi(cw));
+  EXPECT_FALSE(trace.Axis(AxisId::Tilt).limits.known) << "tilt's were never read";
+}
+
 TEST_F(MotionViewMenuTest, AboutStaysTheLastItemAndStillOpensTheAboutBox) {
   const QList<QAction*> actions = panel->SystemMenu().actions();
   ASSERT_GE(actions.size(), 4);
