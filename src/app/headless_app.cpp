@@ -9,7 +9,6 @@
 #include "app/log_line.h"
 #include "app/port_devices.h"
 #include "app/remote_service.h"
-#include "app/signal_watch.h"
 #include "link/posix_serial_port.h"
 #include "sim/positioner.h"
 
@@ -56,8 +55,9 @@ int RunHeadless(char* program, const CommandLine& line) {
     LogLine(warning);
   }
 
-  SignalWatch stopSignals;
-  stopSignals.onSignal = [&](int) { host.Shutdown([] { QCoreApplication::exit(0); }); };
+  // Stopped and closed before the process ends: an axis left running would have
+  // nothing left to stop it.
+  host.EndOnSignals({SIGINT, SIGTERM}, [] { QCoreApplication::exit(0); });
   host.Start();
   return app.exec();
 }

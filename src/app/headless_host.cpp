@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/log_line.h"
+#include "app/signal_watch.h"
 #include "panel/line_side.h"
 #include "panel/panel_jobs.h"
 
@@ -24,6 +25,11 @@ HeadlessHost::HeadlessHost(LinePanel& panel, std::string devicePath)
 
 HeadlessHost::~HeadlessHost() {
   reopen_.stop();
+}
+
+void HeadlessHost::EndOnSignals(std::initializer_list<int> watched, std::function<void()> done) {
+  endSignals_ = std::make_unique<SignalWatch>(watched);
+  endSignals_->onSignal = [this, done = std::move(done)](int) { Shutdown(done); };
 }
 
 void HeadlessHost::Start() {

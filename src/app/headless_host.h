@@ -3,12 +3,16 @@
 #include <QObject>
 #include <QTimer>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "panel/line_panel.h"
 
 namespace quillon {
+
+class SignalWatch;
 
 // The panel with no window, on QCoreApplication: a client of the panel on its line
 // thread that logs what the window would show. Every message the window would show in
@@ -30,6 +34,8 @@ class HeadlessHost : public PanelListener {
   // Stops both axes if either may be moving, then closes the port; `done` runs once
   // that is over. Goes before anything the panel had queued.
   void Shutdown(std::function<void()> done);
+  // Any of the `watched` signals shuts the panel down as Shutdown() does, then runs `done`.
+  void EndOnSignals(std::initializer_list<int> watched, std::function<void()> done);
 
   // PanelListener.
   void OnView(const PanelView& view) override;
@@ -46,6 +52,7 @@ class HeadlessHost : public PanelListener {
   // While the port will not open, an attempt is logged only when it fails differently.
   std::vector<std::string> lastOpenFailure_;
   bool lineLost_ = false;
+  std::unique_ptr<SignalWatch> endSignals_;
 };
 
 }  // namespace quillon

@@ -15,6 +15,12 @@
 
 namespace quillon {
 
+std::unique_ptr<SignalWatch> EndOnSignals(CPanelDlg& panel) {
+  auto watch = std::make_unique<SignalWatch>(std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP});
+  watch->onSignal = [&panel](int) { panel.EndBySignal(); };
+  return watch;
+}
+
 CPanelApp::CPanelApp(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(ApplicationNameOf(applicationName()));  // it titles every message box
   setApplicationVersion(QStringLiteral(QUILLON_VERSION));
@@ -60,10 +66,8 @@ int CPanelApp::InitInstance(const CommandLine& line) {
       std::fprintf(stderr, "quillon: %s\n", warning.c_str());
     }
   }
-  // A logout, kill or Ctrl+C ends the window as closing it does: both axes stopped if
-  // either moves, the port left as found, its lock released.
-  SignalWatch endSignals({SIGINT, SIGTERM, SIGHUP});
-  endSignals.onSignal = [&panel](int) { panel.EndBySignal(); };
+  // Both axes stopped if either moves, the port left as found, its lock released.
+  const std::unique_ptr<SignalWatch> endSignals = EndOnSignals(panel);
   panel.SetMotionViewAtStart(line.motionView);
   if (!panel.OnInitDialog()) {
     // Ended before the panel showed: by a signal, or with no port to open.

@@ -11,7 +11,13 @@ class Positioner;
 
 namespace quillon {
 
+class CPanelDlg;
+class SignalWatch;
 class TestDriver;
+
+// A logout, kill or Ctrl+C (SIGHUP, SIGTERM, SIGINT) ends the window as closing it
+// does, for as long as the watch returned lives.
+std::unique_ptr<SignalWatch> EndOnSignals(CPanelDlg& panel);
 
 // The application object: runs the control panel modally; the process ends when
 // the panel closes.
