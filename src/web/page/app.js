@@ -246,6 +246,7 @@
     if (line && Object.hasOwn(TEXT.line, line.state) && typeof line.device === 'string') {
       const el = $('line');
       el.textContent = TEXT.line[line.state](line.device);
+      el.title = el.textContent;  // the whole path, where a narrow screen cuts it short
       el.dataset.kind = line.state === 'lost' ? 'bad' : 'ok';
       el.hidden = false;
     }
@@ -287,7 +288,7 @@
   function showGoto(a, g) {
     const running = !!g && g.running === true && isNumber(g.target);
     a.gotoStatus.hidden = !running;
-    a.target.hidden = !running;
+    a.target.toggleAttribute('hidden', !running);  // an SVG element has no hidden property
     if (running) {
       a.gotoStatus.textContent = TEXT.gotoRunning(g.target);
       a.target.setAttribute('transform', `rotate(${g.target})`);
@@ -409,8 +410,12 @@
         return;
       }
       e.preventDefault();
-      button.setPointerCapture(e.pointerId);
       startJog(axis, dir, sourceOf(e));
+      try {
+        button.setPointerCapture(e.pointerId);
+      } catch (err) {
+        // A pointer the browser no longer tracks: its release still arrives as a leave.
+      }
     });
     button.addEventListener('pointermove', (e) => {
       const r = button.getBoundingClientRect();
