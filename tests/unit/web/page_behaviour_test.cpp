@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+#include "web/web_messages.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -135,5 +137,29 @@ INSTANTIATE_TEST_SUITE_P(
                       "state_is_shown", "notices_are_text_and_dismissable",
                       "hostile_messages_are_ignored", "reconnect_backs_off", "no_page_errors"),
     [](const auto& info) { return std::string(info.param); });
+
+// What the page sends is what the server reads: every frame any scenario made the
+// page send is a command the parser accepts.
+TEST(PageFramesTest, EveryFrameThePageSentParses) {
+  if (RunOnce().chromium.empty()) {
+    GTEST_SKIP() << "no chromium on PATH (scripts/setup installs it)";
+  }
+  const std::string& out = RunOnce().output;
+  const std::string open = "<pre id=\"harness-frames\">\n";
+  const std::size_t begin = out.find(open);
+  const std::size_t end = out.find("\nEND\n", begin);
+  ASSERT_TRUE(begin != std::string::npos && end != std::string::npos) << out;
+  int frames = 0;
+  for (std::size_t at = begin + open.size(); at < end;) {
+    const std::size_t eol = std::min(out.find('\n', at), end);
+    const std::string frame = out.substr(at, eol - at);
+    const auto parsed = quillon::web::ParseCommand(frame);
+    EXPECT_TRUE(parsed.command.has_value()) << frame << ": " << parsed.reason;
+    ++frames;
+    at = eol + 1;
+  }
+  // jog, release, alive, stopAll, speed, goto and gotoStop, over both axes
+  EXPECT_GE(frames, 12);
+}
 
 }  // namespace

@@ -15,6 +15,7 @@ class FakeSocket {
       throw new Error('send on a socket that is not open');
     }
     this.sent.push(JSON.parse(text));
+    FakeSocket.frames.add(text);
   }
   close() {
     this.serverClose();
@@ -40,5 +41,6 @@ FakeSocket.OPEN = 1;
 FakeSocket.CLOSING = 2;
 FakeSocket.CLOSED = 3;
 FakeSocket.all = [];
+FakeSocket.frames = new Set();  // every distinct frame any page socket sent
 
 window.WebSocket = FakeSocket;

@@ -388,7 +388,10 @@
     const out = document.createElement('pre');
     out.id = 'harness-result';
     out.textContent = `${results.join('\n')}\nDONE\n`;
-    document.body.append(out);
+    const frames = document.createElement('pre');
+    frames.id = 'harness-frames';
+    frames.textContent = `\n${[...FakeSocket.frames].join('\n')}\nEND\n`;
+    document.body.append(out, frames);
   }
 
   run();
