@@ -42,6 +42,7 @@ struct WebView {
   std::string device;  // the line's device path
   int clients = 1;     // every connected page, the one receiving this included
 
+  WebAxis& Axis(AxisId id) { return id == AxisId::Pan ? pan : tilt; }
   const WebAxis& Axis(AxisId id) const { return id == AxisId::Pan ? pan : tilt; }
 };
 

@@ -50,6 +50,13 @@
   };
 
   const $ = (id) => document.getElementById(id);
+  // Writes only a change, so a live region does not read the same text out ten times
+  // a second.
+  const setText = (el, text) => {
+    if (el.textContent !== text) {
+      el.textContent = text;
+    }
+  };
   const ui = { axes: {} };
   let socket = null;
   let connected = false;
@@ -201,7 +208,7 @@
 
   function setConnection(text, kind) {
     const el = $('conn');
-    el.textContent = text;
+    setText(el, text);
     el.dataset.kind = kind;
   }
 
@@ -245,14 +252,14 @@
     const line = message.line;
     if (line && Object.hasOwn(TEXT.line, line.state) && typeof line.device === 'string') {
       const el = $('line');
-      el.textContent = TEXT.line[line.state](line.device);
+      setText(el, TEXT.line[line.state](line.device));
       el.title = el.textContent;  // the whole path, where a narrow screen cuts it short
       el.dataset.kind = line.state === 'lost' ? 'bad' : 'ok';
       el.hidden = false;
     }
     if (Number.isInteger(message.others) && message.others >= 0) {
       const el = $('others');
-      el.textContent = TEXT.others(message.others);
+      setText(el, TEXT.others(message.others));
       el.hidden = false;
     }
   }
@@ -263,7 +270,7 @@
 
   function showAxis(a, s) {
     const position = isNumber(s.position) ? s.position : null;
-    a.position.textContent = position === null ? TEXT.noPosition : `${position.toFixed(1)}°`;
+    setText(a.position, position === null ? TEXT.noPosition : `${position.toFixed(1)}°`);
     a.needle.style.visibility = position === null ? 'hidden' : 'visible';
     if (position !== null) {
       a.needle.setAttribute('transform', `rotate(${position})`);
@@ -279,9 +286,9 @@
 
   function showLimits(a, limits) {
     const known = !!limits && limits.known === true && isNumber(limits.ccw) && isNumber(limits.cw);
-    a.limits.textContent = known ? TEXT.limits(limits.ccw, limits.cw) : TEXT.limitsUnknown;
-    a.ccwLimit.textContent = known ? `CCW ${limits.ccw}` : '';
-    a.cwLimit.textContent = known ? `CW ${limits.cw}` : '';
+    setText(a.limits, known ? TEXT.limits(limits.ccw, limits.cw) : TEXT.limitsUnknown);
+    setText(a.ccwLimit, known ? `CCW ${limits.ccw}` : '');
+    setText(a.cwLimit, known ? `CW ${limits.cw}` : '');
     a.dial.classList.toggle('limits-known', known);
   }
 
@@ -290,7 +297,7 @@
     a.gotoStatus.hidden = !running;
     a.target.toggleAttribute('hidden', !running);  // an SVG element has no hidden property
     if (running) {
-      a.gotoStatus.textContent = TEXT.gotoRunning(g.target);
+      setText(a.gotoStatus, TEXT.gotoRunning(g.target));
       a.target.setAttribute('transform', `rotate(${g.target})`);
     }
   }
@@ -307,7 +314,7 @@
       return;
     }
     a.speed.value = String(speed.step);
-    a.speedText.textContent = TEXT.speed(speed.text);
+    setText(a.speedText, TEXT.speed(speed.text));
   }
 
   // ---- notices ----
