@@ -193,6 +193,13 @@
     scheduleRetry();
   }
 
+  // Back on the page (a phone's screen on again) or on the network: no back-off wait.
+  function reconnectNow() {
+    if (!socket) {
+      connect();
+    }
+  }
+
   function scheduleRetry() {
     const base = Math.min(RETRY_MAX_MS, RETRY_FIRST_MS * 2 ** retries);
     const delay = Math.round(base * (0.75 + Math.random() * 0.25));
@@ -545,8 +552,11 @@
     document.addEventListener('visibilitychange', () => {
       if (document.visibilityState === 'hidden') {
         releaseAll();
+      } else {
+        reconnectNow();
       }
     });
+    window.addEventListener('online', reconnectNow);
     connect();
   }
 

@@ -135,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "enter_held_on_a_jog_button", "stop_all_on_press",
                       "speed_sends_its_step_and_keeps_it", "goto_sends_only_whole_degrees_in_range",
                       "state_is_shown", "notices_are_text_and_dismissable",
-                      "hostile_messages_are_ignored", "reconnect_backs_off", "no_page_errors"),
+                      "hostile_messages_are_ignored", "reconnect_backs_off",
+                      "coming_back_to_the_page_reconnects_at_once", "no_page_errors"),
     [](const auto& info) { return std::string(info.param); });
 
 // What the page sends is what the server reads: every frame any scenario made the

@@ -371,6 +371,17 @@
       latest().serverOpen();
     },
 
+    async coming_back_to_the_page_reconnects_at_once() {
+      const ws = await fresh();
+      ws.serverClose();
+      check(latest() === ws, 'reconnected without waiting');
+      document.dispatchEvent(new Event('visibilitychange'));
+      check(latest() !== ws, 'still waiting after the page came back');
+      latest().serverOpen();
+      await sleep(500);
+      check(latest().sent.length === 0, `sent ${show(latest().sent)}`);
+    },
+
     async no_page_errors() {
       check(pageErrors.length === 0, show(pageErrors));
     },
