@@ -1,6 +1,6 @@
 // The token's file: its folder checked or made, the file read without following a
-// link or blocking on a pipe, and a new token written beside it and renamed into place
-// so a reader never sees half a file.
+// link or blocking on a pipe, and a new token written beside it and then linked or
+// renamed into place, so a reader never sees half a file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "web/web_token.h"
@@ -29,6 +30,7 @@ constexpr const char* kFileNotOurs = "belongs to another user: left alone";
 constexpr const char* kFileMode0600 = "was not mode 0600: replaced by a new token";
 constexpr const char* kFileNoToken = "held no token: replaced by a new token";
 constexpr const char* kNoRandom = "the kernel gave no random bytes";
+constexpr const char* kFileKeepsChanging = "appeared and vanished while being read";
 
 std::string Failure(const std::string& what, int error) {
   return what + ": " + std::strerror(error);
@@ -85,9 +87,24 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
-// Writes a new token into a temporary file of mode 0600 and renames it over `path`.
-TokenFile WriteNewToken(const std::string& folder, const std::string& path, TokenOrigin origin,
-                        std::string note) {
+// Puts the written temporary file in place: a new file only where none is yet (so of
+// two programs starting together the first one's token stays), a replacement over
+// the old one.
+bool PutInPlace(const std::string& temp, const std::string& path, TokenOrigin origin) {
+  if (origin != TokenOrigin::Created) {
+    return ::rename(temp.c_str(), path.c_str()) == 0;
+  }
+  const bool linked = ::link(temp.c_str(), path.c_str()) == 0;
+  const int error = errno;
+  ::unlink(temp.c_str());
+  errno = error;
+  return linked;
+}
+
+// Writes a new token into a temporary file of mode 0600 and puts it in place. Empty
+// when another program created the file first.
+std::optional<TokenFile> WriteNewToken(const std::string& folder, const std::string& path,
+                                       TokenOrigin origin, std::string note) {
   const std::string token = GenerateToken();
   if (token.empty()) {
     return Refused(path, kNoRandom);
@@ -99,12 +116,19 @@ TokenFile WriteNewToken(const std::string& folder, const std::string& path, Toke
   }
   const bool written =
       ::fchmod(fd, kFileMode) == 0 && WriteAll(fd, token + "\n") && ::fsync(fd) == 0;
-  const int error = errno;
+  const int writeError = errno;
   ::close(fd);
-  if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
-    const int renameError = written ? errno : error;
+  if (!written) {
     ::unlink(temp.c_str());
-    return Refused(path, Failure(path, renameError));
+    return Refused(path, Failure(temp, writeError));
+  }
+  if (!PutInPlace(temp, path, origin)) {
+    if (origin == TokenOrigin::Created && errno == EEXIST) {
+      return std::nullopt;
+    }
+    const int placeError = errno;
+    ::unlink(temp.c_str());
+    return Refused(path, Failure(path, placeError));
   }
   return TokenFile{origin, token, path, std::move(note)};
 }
@@ -147,12 +171,12 @@ TokenFile ReadExisting(int fd, const std::string& folder, const std::string& pat
     return Refused(path, path + " " + kFileNotOurs);
   }
   if ((st.st_mode & 07777) != kFileMode) {
-    return WriteNewToken(folder, path, TokenOrigin::Replaced, path + " " + kFileMode0600);
+    return *WriteNewToken(folder, path, TokenOrigin::Replaced, path + " " + kFileMode0600);
   }
   const std::string text = ReadSome(fd);
   const std::string_view token = WithoutNewline(text);
   if (!IsTokenText(token)) {
-    return WriteNewToken(folder, path, TokenOrigin::Replaced, path + " " + kFileNoToken);
+    return *WriteNewToken(folder, path, TokenOrigin::Replaced, path + " " + kFileNoToken);
   }
   return TokenFile{TokenOrigin::Loaded, std::string(token), path, {}};
 }
@@ -171,19 +195,26 @@ TokenFile LoadOrCreateToken(const std::string& folder) {
     return Refused({}, problem);
   }
   const std::string path = folder + "/" + std::string(kTokenFileName);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) {
-    return WriteNewToken(folder, path, TokenOrigin::Created, {});
+  // A second look only when another program made the file between our two steps.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+      if (auto made = WriteNewToken(folder, path, TokenOrigin::Created, {})) {
+        return *made;
+      }
+      continue;
+    }
+    if (fd < 0 && errno == ELOOP) {
+      return Refused(path, path + " " + kFileNotRegular);
+    }
+    if (fd < 0) {
+      return Refused(path, Failure(path, errno));
+    }
+    TokenFile result = ReadExisting(fd, folder, path);
+    ::close(fd);
+    return result;
   }
-  if (fd < 0 && errno == ELOOP) {
-    return Refused(path, path + " " + kFileNotRegular);
-  }
-  if (fd < 0) {
-    return Refused(path, Failure(path, errno));
-  }
-  TokenFile result = ReadExisting(fd, folder, path);
-  ::close(fd);
-  return result;
+  return Refused(path, path + " " + kFileKeepsChanging);
 }
 
 }  // namespace quillon::web

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "web/web_token.h"
 
@@ -87,6 +90,29 @@ TEST_F(TokenFileTest, TheNextStartLoadsTheSameToken) {
   const TokenFile second = LoadOrCreateToken(folder.string());
   EXPECT_EQ(second.origin, TokenOrigin::Loaded) << second.note;
   EXPECT_EQ(second.token, first.token);
+}
+
+// The window and the service of one user may start together: both must end up with
+// the token that is in the file.
+TEST_F(TokenFileTest, ProgramsStartingTogetherShareOneToken) {
+  for (int round = 0; round < 20; ++round) {
+    const fs::path shared = scratch / std::to_string(round);
+    std::array<TokenFile, 6> got;
+    std::vector<std::thread> starts;
+    for (TokenFile& t : got) {
+      starts.emplace_back([&t, &shared] { t = LoadOrCreateToken(shared.string()); });
+    }
+    for (std::thread& s : starts) {
+      s.join();
+    }
+    const std::string inFile = ReadText(shared / "web_token");
+    int created = 0;
+    for (const TokenFile& t : got) {
+      EXPECT_EQ(t.token + "\n", inFile) << t.note;
+      created += t.origin == TokenOrigin::Created ? 1 : 0;
+    }
+    EXPECT_EQ(created, 1);
+  }
 }
 
 // systemd makes a StateDirectory 0755: readable is fine, writable by others is not.
