@@ -25,10 +25,13 @@ struct OpSpec {
 };
 
 constexpr std::array kOps{
-    OpSpec{WebOp::StopAll, "stopAll", 0u},        OpSpec{WebOp::Jog, "jog", kAxis | kDir},
-    OpSpec{WebOp::Release, "release", kAxis},     OpSpec{WebOp::Alive, "alive", 0u},
-    OpSpec{WebOp::Speed, "speed", kAxis | kStep}, OpSpec{WebOp::Goto, "goto", kAxis | kTarget},
-    OpSpec{WebOp::GotoStop, "gotoStop", kAxis},
+    OpSpec{WebOp::StopAll, "stopAll", 0u},         // STOP BOTH AXIS
+    OpSpec{WebOp::Jog, "jog", kAxis | kDir},       // a jog button pressed
+    OpSpec{WebOp::Release, "release", kAxis},      // ... and let go
+    OpSpec{WebOp::Alive, "alive", 0u},             // still held
+    OpSpec{WebOp::Speed, "speed", kAxis | kStep},  // the speed bar
+    OpSpec{WebOp::Goto, "goto", kAxis | kTarget},  // GO with the target
+    OpSpec{WebOp::GotoStop, "gotoStop", kAxis},    // the go-to's STOP
 };
 
 struct FieldName {
