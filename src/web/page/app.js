@@ -321,7 +321,15 @@
       return;
     }
     a.speed.value = String(speed.step);
-    setText(a.speedText, TEXT.speed(speed.text));
+    showSpeedText(a, TEXT.speed(speed.text));
+  }
+
+  // Beside the bar, and what a screen reader says for the bar's value.
+  function showSpeedText(a, text) {
+    setText(a.speedText, text);
+    if (a.speed.getAttribute('aria-valuetext') !== text) {
+      a.speed.setAttribute('aria-valuetext', text);
+    }
   }
 
   // ---- notices ----
@@ -466,7 +474,7 @@
       a.speed.addEventListener(type, () => { a.dragging = false; });
     }
     a.speed.addEventListener('input', () => {
-      a.speedText.textContent = TEXT.speed((Number(a.speed.value) * 0.5).toFixed(1));
+      showSpeedText(a, TEXT.speed((Number(a.speed.value) * 0.5).toFixed(1)));
     });
     a.speed.addEventListener('change', () => {
       const step = Number(a.speed.value);

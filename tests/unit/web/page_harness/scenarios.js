@@ -279,6 +279,7 @@
       range.dispatchEvent(new Event('change', { bubbles: true }));
       check(same(ws.sent, [{ op: 'speed', axis: 'tilt', step: 17 }]), `sent ${show(ws.sent)}`);
       check(q('tilt', '.speed-text').textContent === '8.5 deg/s', 'speed text');
+      check(range.getAttribute('aria-valuetext') === '8.5 deg/s', 'speed bar value text');
       ws.serverSend(state());  // older than the change: the bar stays where it was put
       check(range.value === '17', `bar went back to ${range.value}`);
     },
