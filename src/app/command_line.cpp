@@ -22,6 +22,7 @@ struct PortOption {
 constexpr std::array kPortOptions{PortOption{"--com1", "COM1"}, PortOption{"--com2", "COM2"}};
 
 constexpr char kListenUsage[] = "--listen needs [HOST:]PORT, for example 4533 or 0.0.0.0:4533";
+constexpr char kHttpUsage[] = "--http needs [HOST:]PORT, for example 8080 or 0.0.0.0:8080";
 constexpr char kParkUsage[] =
     "--park needs AZ,EL: pan and tilt in degrees from 0 to 360, for example 180,0";
 constexpr int kMaxTcpPort = 65535;
@@ -61,6 +62,13 @@ bool TakeServiceOption(const std::vector<std::string>& args, std::size_t& i, Com
     line.listen = ParseListenAddress(*text);
     if (!line.listen) {
       line.error = text->empty() ? kListenUsage : kListenUsage + ("; not \"" + *text + "\"");
+    }
+    return true;
+  }
+  if (std::optional<std::string> text = TakeValue(args, i, "--http")) {
+    line.http = ParseListenAddress(*text);
+    if (!line.http) {
+      line.error = text->empty() ? kHttpUsage : kHttpUsage + ("; not \"" + *text + "\"");
     }
     return true;
   }
@@ -192,10 +200,11 @@ std::string UsageText(std::string_view program) {
   const std::string name(program.substr(program.find_last_of('/') + 1));
   const std::string indent(name.size(), ' ');
   return "Usage: " + name + " [--com1 DEVICE] [--com2 DEVICE] [--listen [HOST:]PORT]\n" +  //
-         "       " + indent + " [--park AZ,EL] [--motion-view]\n" +                        //
-         "       " + name + " --simulate [--listen [HOST:]PORT] [--park AZ,EL] [--motion-view]\n" +
-         "       " + name + " --headless (--com1 DEVICE | --simulate) [--listen [HOST:]PORT]\n" +
-         "       " + indent + "            [--park AZ,EL]\n" +
+         "       " + indent + " [--http [HOST:]PORT] [--park AZ,EL] [--motion-view]\n" +   //
+         "       " + name + " --simulate [--listen [HOST:]PORT] [--http [HOST:]PORT]\n" +
+         "       " + indent + "            [--park AZ,EL] [--motion-view]\n" + "       " + name +
+         " --headless (--com1 DEVICE | --simulate) [--listen [HOST:]PORT]\n" + "       " + indent +
+         "            [--http [HOST:]PORT] [--park AZ,EL]\n" +
          "\n"
          "The QM-4 pan/tilt control panel. The port dialog offers COM1 and COM2.\n"
          "\n"
@@ -207,6 +216,10 @@ std::string UsageText(std::string_view program) {
          "                    serve the rotctld network protocol (rotctl -m 2, trackers)\n"
          "                    on PORT; on 127.0.0.1 unless HOST is named (0.0.0.0: every\n"
          "                    address). The protocol has no authentication.\n"
+         "  --http [HOST:]PORT\n"
+         "                    serve the control page for a browser on PORT; on 127.0.0.1\n"
+         "                    unless HOST is named. The log gives its address with the\n"
+         "                    secret token it asks for.\n"
          "  --headless        no window: the panel runs on COM1 (--com1 is needed) at 9600\n"
          "                    baud with echo, stops both axes as the line opens, and\n"
          "                    messages go to standard error; serves 127.0.0.1:4533\n"

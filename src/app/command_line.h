@@ -31,6 +31,7 @@ struct CommandLine {
   bool help = false;
   bool headless = false;
   std::optional<ListenAddress> listen;  // --headless without --listen serves the default
+  std::optional<ListenAddress> http;    // the control page; off unless asked for
   std::optional<ParkAngles> park;
   std::string error;  // set when the arguments cannot be used
 };

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <memory>
 
+#include "app/control_page.h"
 #include "app/headless_host.h"
 #include "app/log_line.h"
 #include "app/port_devices.h"
@@ -41,12 +42,12 @@ int RunHeadless(char* program, const CommandLine& line) {
 
   LinePanel panel(port);
   HeadlessHost host(panel, port.DevicePath(kCom1));
+  std::unique_ptr<web::WebService> page;  // before the service, whose count it hears
   RemoteService service(panel, line);
   if (!service.Listen(*line.listen, &error)) {
     LogLine(error);
     return 1;
   }
-  service.server().onClientCountChanged = LogClients;
   service.server().onLog = [](const std::string& text) { LogLine(text); };
   LogLine("serving the rotctld protocol on " + service.Served());
   if (const std::string warning =
@@ -54,6 +55,21 @@ int RunHeadless(char* program, const CommandLine& line) {
       !warning.empty()) {
     LogLine(warning);
   }
+  if (line.http) {
+    page = StartControlPage(
+        panel, *line.http, web::TokenOwner::Service, [](const std::string& text) { LogLine(text); },
+        &error);
+    if (!page) {
+      LogLine(error);
+      return 1;
+    }
+  }
+  service.server().onClientCountChanged = [&page](int count) {
+    LogClients(count);
+    if (page) {
+      page->SetOtherClients(count);
+    }
+  };
 
   // Stopped and closed before the process ends: an axis left running would have
   // nothing left to stop it.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/control_page.h"
 #include "app/port_devices.h"
 #include "app/remote_service.h"
 #include "app/signal_watch.h"
@@ -43,28 +44,60 @@ int CPanelApp::InitInstance(const CommandLine& line) {
   LinePanel linePanel(port);
   CPanelDlg panel(linePanel);
   panel.SetSimulated(line.simulate);  // no one may mistake it for the positioner
+  // Told by both services as clients come and go, so it outlives them.
+  struct {
+    int rotctl = 0;
+    int pages = 0;
+  } clients;
+  const auto log = [](const std::string& text) {
+    std::fprintf(stderr, "quillon: %s\n", text.c_str());
+  };
+  std::unique_ptr<web::WebService> page;  // before the service, whose count it hears
   std::unique_ptr<RemoteService> service;
   if (line.listen) {
     // Bound before the window opens, so a taken port is said at once; clients wait in
     // the backlog until the panel is up.
     service = std::make_unique<RemoteService>(linePanel, line);
     if (!service->Listen(*line.listen, &error)) {
-      std::fprintf(stderr, "quillon: %s\n", error.c_str());
+      log(error);
       return 1;
     }
     service->server().PauseAccepting();
-    service->server().onClientCountChanged = [&panel](int n) { panel.SetClientCount(n); };
-    service->server().onLog = [](const std::string& text) {
-      std::fprintf(stderr, "quillon: %s\n", text.c_str());
-    };
-    panel.SetClientCount(0);
-    std::fprintf(stderr, "quillon: serving the rotctld protocol on %s\n",
-                 service->Served().c_str());
+    service->server().onLog = log;
+    log("serving the rotctld protocol on " + service->Served());
     const std::string warning =
         ExposureWarning(service->Served(), line.listen->host, "the rotctld protocol");
     if (!warning.empty()) {
-      std::fprintf(stderr, "quillon: %s\n", warning.c_str());
+      log(warning);
     }
+  }
+  if (line.http) {
+    page = StartControlPage(linePanel, *line.http, web::TokenOwner::Window, log, &error);
+    if (!page) {
+      log(error);
+      return 1;
+    }
+    page->PauseAccepting();
+  }
+  // The caption counts every client: rotctld's and the pages.
+  const auto countClients = [&] { panel.SetClientCount(clients.rotctl + clients.pages); };
+  if (service) {
+    service->server().onClientCountChanged = [&](int n) {
+      clients.rotctl = n;
+      countClients();
+      if (page) {
+        page->SetOtherClients(n);
+      }
+    };
+  }
+  if (page) {
+    page->onPageCountChanged = [&](int n) {
+      clients.pages = n;
+      countClients();
+    };
+  }
+  if (service || page) {
+    countClients();
   }
   // Both axes stopped if either moves, the port left as found, its lock released.
   const std::unique_ptr<SignalWatch> endSignals = EndOnSignals(panel);
@@ -76,7 +109,11 @@ int CPanelApp::InitInstance(const CommandLine& line) {
   if (service) {
     service->server().ResumeAccepting();
   }
+  if (page) {
+    page->ResumeAccepting();
+  }
   panel.exec();
+  page.reset();     // what its pages hold is stopped before the panel goes
   service.reset();  // its clients' last commands go to the panel before the panel goes
   return 0;
 }

@@ -37,13 +37,12 @@ bool RemoteService::Listen(const ListenAddress& address, std::string* error) {
 }
 
 std::string ExposureWarning(const std::string& served, const std::string& hostName,
-                            const std::string& what) {
+                            const std::string& what, const char* risk) {
   const QHostAddress host(QString::fromStdString(hostName));
   if (host.isLoopback()) {
     return {};
   }
-  return "warning: " + what + " on " + served +
-         " has no authentication: anyone who can reach this port can move the positioner";
+  return "warning: " + what + " on " + served + " " + risk;
 }
 
 std::string RemoteService::Served() const {

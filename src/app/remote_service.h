@@ -34,9 +34,17 @@ class RemoteService {
 // get_info's answer.
 std::string ServiceInfo();
 
+// What a service that listens beyond loopback lets others do.
+inline constexpr char kNoAuthentication[] =
+    "has no authentication: anyone who can reach this port can move the positioner";
+inline constexpr char kPlainHttp[] =
+    "is plain HTTP: anyone who can reach this port and see its traffic can take the token "
+    "and move the positioner";
+
 // The line a service logs when it listens where others can reach it (any address but
-// loopback); empty on loopback. `what` names the service for the log.
+// loopback); empty on loopback. `what` names the service for the log, `risk` what
+// others may then do.
 std::string ExposureWarning(const std::string& served, const std::string& hostName,
-                            const std::string& what);
+                            const std::string& what, const char* risk = kNoAuthentication);
 
 }  // namespace quillon

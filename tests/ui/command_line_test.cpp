@@ -264,6 +264,50 @@ INSTANTIATE_TEST_SUITE_P(
                     "--park is for the network service"}),
     [](const ::testing::TestParamInfo<ServiceCase>& info) { return info.param.name; });
 
+// The control page's option: off unless given, loopback unless a host is named, and
+// independent of the rotctld service's.
+struct HttpCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string host;  // empty: no page
+  int port;
+  const char* error;  // a part of the message, or nullptr
+};
+
+class HttpOptionTest : public ::testing::TestWithParam<HttpCase> {};
+
+TEST_P(HttpOptionTest, ReadsAndValidatesTheAddress) {
+  const HttpCase& c = GetParam();
+  const CommandLine line = ParseCommandLine(c.args);
+  if (c.error != nullptr) {
+    EXPECT_NE(line.error.find(c.error), std::string::npos) << line.error;
+    return;
+  }
+  ASSERT_EQ(line.error, "");
+  ASSERT_EQ(line.http.has_value(), !c.host.empty());
+  if (line.http) {
+    EXPECT_EQ(line.http->host, c.host);
+    EXPECT_EQ(line.http->port, c.port);
+  }
+}
+
+constexpr const char* kHttpNeeds = "--http needs [HOST:]PORT";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HttpOptionTest,
+    ::testing::Values(HttpCase{"OffByDefault", {"--simulate"}, "", 0, nullptr},
+                      HttpCase{"PortOnlyIsLoopback", {"--http", "8080"}, "127.0.0.1", 8080, nullptr},
+                      HttpCase{"HostNamed", {"--http=0.0.0.0:8081"}, "0.0.0.0", 8081, nullptr},
+                      HttpCase{"WithTheHeadlessService",
+                               {"--headless", "--simulate", "--http", "[::1]:0"},
+                               "::1",
+                               0,
+                               nullptr},
+                      HttpCase{"WithoutValue", {"--http"}, "", 0, kHttpNeeds},
+                      HttpCase{"NotAPort", {"--http", "web"}, "", 0, "not \"web\""},
+                      HttpCase{"HostName", {"--http", "example.org:80"}, "", 0, kHttpNeeds}),
+    [](const ::testing::TestParamInfo<HttpCase>& info) { return info.param.name; });
+
 TEST(LogLineTest, OneLinePerMessageWithTheTimeFirst) {
   const std::timespec when{0, 123456789};
   const std::string line =
@@ -286,7 +330,7 @@ TEST(UsageTextTest, UsesTheProgramsFileName) {
   const std::string usage = UsageText("/usr/local/bin/quillon");
   EXPECT_EQ(usage.rfind("Usage: quillon [--com1 DEVICE]", 0), 0u) << usage;
   for (const char* option :
-       {"--com1", "--com2", "--simulate", "--motion-view", "--version", "--help"}) {
+       {"--com1", "--com2", "--simulate", "--motion-view", "--http", "--version", "--help"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }
