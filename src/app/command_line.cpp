@@ -65,6 +65,11 @@ bool TakeServiceOption(const std::vector<std::string>& args, std::size_t& i, Com
     }
     return true;
   }
+  if (args[i] == "--http=") {
+    // Explicitly empty: no page (a service's settings that leave the address out).
+    line.http.reset();
+    return true;
+  }
   if (std::optional<std::string> text = TakeValue(args, i, "--http")) {
     line.http = ParseListenAddress(*text);
     if (!line.http) {
@@ -219,7 +224,7 @@ std::string UsageText(std::string_view program) {
          "  --http [HOST:]PORT\n"
          "                    serve the control page for a browser on PORT; on 127.0.0.1\n"
          "                    unless HOST is named. The log gives its address with the\n"
-         "                    secret token it asks for.\n"
+         "                    secret token it asks for. --http= (empty): no page\n"
          "  --headless        no window: the panel runs on COM1 (--com1 is needed) at 9600\n"
          "                    baud with echo, stops both axes as the line opens, and\n"
          "                    messages go to standard error; serves 127.0.0.1:4533\n"

@@ -304,6 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
                                0,
                                nullptr},
                       HttpCase{"WithoutValue", {"--http"}, "", 0, kHttpNeeds},
+                      // As the service's unit writes an address left out of its settings.
+                      HttpCase{"EmptyIsOff", {"--headless", "--simulate", "--http="}, "", 0, nullptr},
                       HttpCase{"NotAPort", {"--http", "web"}, "", 0, "not \"web\""},
                       HttpCase{"HostName", {"--http", "example.org:80"}, "", 0, kHttpNeeds}),
     [](const ::testing::TestParamInfo<HttpCase>& info) { return info.param.name; });
