@@ -91,6 +91,53 @@ WebView WebViewOf(const PanelView& view, bool lineCameBack, int clients) {
   return web;
 }
 
+// Where connections come in: each is bounded before Qt's server reads a byte of it.
+// Qt's server keeps what it has read of a request until the request is whole, so an
+// endless header or body would otherwise grow without end.
+class WebService::Gate : public QTcpServer {
+ public:
+  Gate(std::chrono::milliseconds quiet, QObject* parent) : QTcpServer(parent), quiet_(quiet) {}
+
+  // A page's socket, handed to the WebSocket side: it may be quiet as long as it likes.
+  static void MarkPage(QTcpSocket* socket) { socket->setProperty(kPageProperty, true); }
+
+ protected:
+  void incomingConnection(qintptr descriptor) override {
+    auto* socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+      delete socket;
+      return;
+    }
+    if (open_ >= kMaxConnections) {
+      socket->abort();
+      socket->deleteLater();
+      return;
+    }
+    ++open_;
+    QObject::connect(socket, &QObject::destroyed, this, [this] { --open_; });
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    socket->setReadBufferSize(kMaxUnreadBytes);
+    auto* quiet = new QTimer(socket);
+    quiet->setSingleShot(true);
+    quiet->setInterval(quiet_);
+    QObject::connect(quiet, &QTimer::timeout, socket, [socket] {
+      if (!socket->property(kPageProperty).toBool()) {
+        socket->abort();
+      }
+    });
+    const auto stir = [quiet] { quiet->start(); };
+    QObject::connect(socket, &QTcpSocket::readyRead, quiet, stir);
+    QObject::connect(socket, &QTcpSocket::bytesWritten, quiet, stir);
+    quiet->start();
+    addPendingConnection(socket);
+  }
+
+ private:
+  static constexpr const char* kPageProperty = "quillonPage";
+  std::chrono::milliseconds quiet_;
+  int open_ = 0;
+};
+
 // The HTTP side. Qt's server asks handleRequest() first about every request, a
 // WebSocket handshake included: true takes the handshake (the socket then arrives as a
 // new WebSocket connection), false hands the request to missingHandler(), which
@@ -108,6 +155,7 @@ class WebService::Http : public QAbstractHttpServer {
     if (upgrade) {
       const Status status = HandshakeStatus(request, path);
       if (status == Status::SwitchingProtocols) {
+        Gate::MarkPage(socket);
         return true;
       }
       refusals[socket] = status;
@@ -244,7 +292,7 @@ WebService::~WebService() {
 }
 
 bool WebService::Listen(const std::string& host, int port, std::string* error) {
-  auto* server = new QTcpServer(&context_);
+  auto* server = new Gate(quiet_, &context_);
   if (!server->listen(QHostAddress(QString::fromStdString(host)), static_cast<quint16>(port))) {
     *error = "cannot serve the control page on " + host + ":" + std::to_string(port) + ": " +
              server->errorString().toStdString();

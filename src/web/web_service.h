@@ -37,6 +37,12 @@ class WebService : public PanelListener {
   static constexpr std::chrono::milliseconds kHeartbeatTimeout{500};
   // Commands of one page waiting on the panel; beyond them, all but stops are refused.
   static constexpr int kMaxWaitingCommands = 32;
+  // What one connection may hold unread (a request is a few hundred bytes; a page's
+  // frames are far smaller), how many may be open at once, and how long one that is not
+  // a page's may stay quiet: a client that sends too much or nothing costs no more.
+  static constexpr qint64 kMaxUnreadBytes = 64 * 1024;
+  static constexpr int kMaxConnections = 64;
+  static constexpr std::chrono::milliseconds kQuietConnection{10000};
 
   WebService(LinePanel& panel, std::string token);
   ~WebService() override;
@@ -46,6 +52,9 @@ class WebService : public PanelListener {
   // False with a message in `error` when the address cannot be served. Port 0: one the
   // system chooses (Served() names it).
   bool Listen(const std::string& host, int port, std::string* error);
+  // How long a connection that is not a page's may stay quiet (tests shorten it);
+  // before Listen().
+  void SetQuietConnection(std::chrono::milliseconds quiet) { quiet_ = quiet; }
   // "HOST:PORT" served.
   std::string Served() const;
   // The address to open in a browser, the token in it.
@@ -70,6 +79,7 @@ class WebService : public PanelListener {
   void OnMessage(const std::string& text) override;
 
  private:
+  class Gate;
   class Http;
   struct Page;
 
@@ -93,6 +103,7 @@ class WebService : public PanelListener {
   bool haveView_ = false;
   bool lineWasLost_ = false;
   int otherClients_ = 0;
+  std::chrono::milliseconds quiet_ = kQuietConnection;
   std::string lastState_;
   std::uint64_t nextNotice_ = 1;
 };

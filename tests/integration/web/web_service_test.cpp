@@ -27,6 +27,7 @@ using quillon::testing::LineRig;
 using quillon::testing::WaitFor;
 
 const std::string kToken(64, 'a');
+constexpr std::chrono::milliseconds kQuiet{300};
 const std::string kOtherToken(64, 'b');
 
 qm4sim::Options MidTravel() {
@@ -142,6 +143,7 @@ class WebServiceTest : public ::testing::Test {
     ASSERT_TRUE(rig.Start());
     service = std::make_unique<WebService>(*rig.line, kToken);
     service->onLog = [this](const std::string& line) { log.push_back(line); };
+    service->SetQuietConnection(kQuiet);
     std::string error;
     ASSERT_TRUE(service->Listen("127.0.0.1", 0, &error)) << error;
     port =
@@ -271,6 +273,33 @@ TEST_F(WebServiceTest, PagesBeyondTheCapAreTurnedAway) {
   ASSERT_TRUE(WaitFor([&] { return service->PageCount() == 15; }));
   PageSocket next(port, kToken, origin);
   EXPECT_TRUE(next.Opens());
+}
+
+// A request that never ends is read no further than a bound, and its connection is
+// closed once it has been stuck a while; a page's connection may be quiet for ever.
+TEST_F(WebServiceTest, AnEndlessRequestIsCutOffAndAQuietPageIsNot) {
+  auto page = OpenPage();
+  QTcpSocket endless;
+  endless.connectToHost(QHostAddress::LocalHost, port);
+  ASSERT_TRUE(WaitFor([&] { return endless.state() == QAbstractSocket::ConnectedState; }));
+  endless.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+  const QByteArray header = "X-Padding: " + QByteArray(1000, 'a') + "\r\n";
+  QTimer feed;  // keeps writing headers while the server reads them
+  QObject::connect(&feed, &QTimer::timeout, [&] {
+    if (endless.bytesToWrite() < 64 * 1024) {
+      for (int i = 0; i < 64; ++i) {
+        endless.write(header);
+      }
+    }
+  });
+  feed.start(1);
+  EXPECT_TRUE(WaitFor([&] { return endless.state() == QAbstractSocket::UnconnectedState; }, 60000));
+  feed.stop();
+  EXPECT_EQ(Request(port, Get("/", Cookie(kToken))).status, 200) << "others are still served";
+  QElapsedTimer quiet;  // several times the cut-off with nothing said either way
+  quiet.start();
+  WaitFor([&] { return quiet.elapsed() > 4 * kQuiet.count(); });
+  EXPECT_TRUE(page->Connected());
 }
 
 // ---- what a page shows ----
