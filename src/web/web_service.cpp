@@ -164,8 +164,8 @@ class WebService::Http : public QAbstractHttpServer {
       return false;
     }
     QHttpServerResponder responder = makeResponder(request, socket);
-    const std::optional<std::string_view> queryToken =
-        TokenFromQuery(View(request.url().query(QUrl::FullyEncoded).toUtf8()));
+    const QByteArray query = request.url().query(QUrl::FullyEncoded).toUtf8();
+    const std::optional<std::string_view> queryToken = TokenFromQuery(View(query));
     if (path == QStringLiteral("/") && queryToken) {
       // The first visit: the token goes into a cookie and out of the address bar.
       if (!TokensEqual(*queryToken, service_.token_)) {
@@ -221,7 +221,8 @@ class WebService::Http : public QAbstractHttpServer {
 
  private:
   bool CarriesToken(const QHttpServerRequest& request) const {
-    const std::optional<std::string_view> cookie = TokenFromCookie(View(request.value("cookie")));
+    const QByteArray header = request.value("cookie");  // the token found is a view into it
+    const std::optional<std::string_view> cookie = TokenFromCookie(View(header));
     return cookie && TokensEqual(*cookie, service_.token_);
   }
 
