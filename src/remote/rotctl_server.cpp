@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
@@ -154,6 +155,7 @@ void RotctlServer::Drain(std::uint64_t id) {
     if (!TakeLine(id, *c, line)) {
       break;
     }
+    Flush(id);  // answers given at once go out before the next line is read
     c = Find(id);
   }
   draining_ = false;
@@ -191,6 +193,7 @@ void RotctlServer::Submit(std::uint64_t id, Client& client, Command command) {
 }
 
 void RotctlServer::StartReady(std::uint64_t id, Client& client) {
+  const QScopedValueRollback<bool> starting(starting_, true);
   for (Pending& item : client.pending) {
     if (!item.started) {
       item.started = true;
@@ -238,6 +241,9 @@ void RotctlServer::Answer(std::uint64_t id, std::uint64_t serial, std::string re
       p.answered = true;
       break;
     }
+  }
+  if (starting_) {
+    return;  // answered at once, inside the loop over this client's queue: its caller flushes
   }
   StartReady(id, *c);
   Flush(id);

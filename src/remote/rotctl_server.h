@@ -121,6 +121,7 @@ class RotctlServer {
   std::map<std::uint64_t, Client> clients_;
   std::uint64_t nextId_ = 1;
   bool draining_ = false;
+  bool starting_ = false;  // a runner may answer inside Execute: StartReady's loop flushes
   Clock now_;
 };
 
