@@ -47,7 +47,10 @@ class ForeignSite:
             def log_message(self, *args):
                 pass
 
-        self.server = http.server.HTTPServer(('127.0.0.1', 0), Handler)
+        # Threads of their own: a connection the browser opens ahead and leaves idle must
+        # not hold the server's loop, nor its shutdown.
+        self.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+        self.server.daemon_threads = True
         self.url = f'http://127.0.0.1:{self.server.server_address[1]}/'
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
