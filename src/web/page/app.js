@@ -362,7 +362,8 @@
 
   // ---- building the axes ----
 
-  function buildTicks(group) {
+  // The numbers go in a group drawn over the needle, so a needle on them never hides them.
+  function buildTicks(group, labels) {
     const ns = 'http://www.w3.org/2000/svg';
     for (let deg = 0; deg < 360; deg += 10) {
       const major = deg % 90 === 0;
@@ -381,7 +382,7 @@
         label.setAttribute('y', (-60 * Math.cos(r) + 5).toFixed(1));
         label.setAttribute('text-anchor', 'middle');
         label.textContent = String(deg);
-        group.append(label);
+        labels.append(label);
       }
     }
   }
@@ -411,7 +412,7 @@
     a.gotoStop.setAttribute('aria-label', TEXT.label.gotoStop(name));
     a.hint.id = `${axis}-goto-hint`;
     a.targetInput.setAttribute('aria-describedby', a.hint.id);
-    buildTicks(q('.ticks'));
+    buildTicks(q('.ticks'), q('.tick-labels'));
     wireJogButton(axis, a.ccw);
     wireJogButton(axis, a.cw);
     wireSpeed(axis, a);
