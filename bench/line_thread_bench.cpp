@@ -238,7 +238,10 @@ void BM_OtherAxisStepsWhileOneIsSilent(benchmark::State& state) {
     state.counters["goto_s"] = seconds;
   }
 }
-BENCHMARK(BM_OtherAxisStepsWhileOneIsSilent)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_OtherAxisStepsWhileOneIsSilent)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 void BM_StopAnswerSilentPolled(benchmark::State& state) {
   std::vector<double> ms;

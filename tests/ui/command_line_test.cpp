@@ -295,19 +295,20 @@ constexpr const char* kHttpNeeds = "--http needs [HOST:]PORT";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HttpOptionTest,
-    ::testing::Values(HttpCase{"OffByDefault", {"--simulate"}, "", 0, nullptr},
-                      HttpCase{"PortOnlyIsLoopback", {"--http", "8080"}, "127.0.0.1", 8080, nullptr},
-                      HttpCase{"HostNamed", {"--http=0.0.0.0:8081"}, "0.0.0.0", 8081, nullptr},
-                      HttpCase{"WithTheHeadlessService",
-                               {"--headless", "--simulate", "--http", "[::1]:0"},
-                               "::1",
-                               0,
-                               nullptr},
-                      HttpCase{"WithoutValue", {"--http"}, "", 0, kHttpNeeds},
-                      // As the service's unit writes an address left out of its settings.
-                      HttpCase{"EmptyIsOff", {"--headless", "--simulate", "--http="}, "", 0, nullptr},
-                      HttpCase{"NotAPort", {"--http", "web"}, "", 0, "not \"web\""},
-                      HttpCase{"HostName", {"--http", "example.org:80"}, "", 0, kHttpNeeds}),
+    ::testing::Values(
+        HttpCase{"OffByDefault", {"--simulate"}, "", 0, nullptr},
+        HttpCase{"PortOnlyIsLoopback", {"--http", "8080"}, "127.0.0.1", 8080, nullptr},
+        HttpCase{"HostNamed", {"--http=0.0.0.0:8081"}, "0.0.0.0", 8081, nullptr},
+        HttpCase{"WithTheHeadlessService",
+                 {"--headless", "--simulate", "--http", "[::1]:0"},
+                 "::1",
+                 0,
+                 nullptr},
+        HttpCase{"WithoutValue", {"--http"}, "", 0, kHttpNeeds},
+        // As the service's unit writes an address left out of its settings.
+        HttpCase{"EmptyIsOff", {"--headless", "--simulate", "--http="}, "", 0, nullptr},
+        HttpCase{"NotAPort", {"--http", "web"}, "", 0, "not \"web\""},
+        HttpCase{"HostName", {"--http", "example.org:80"}, "", 0, kHttpNeeds}),
     [](const ::testing::TestParamInfo<HttpCase>& info) { return info.param.name; });
 
 TEST(LogLineTest, OneLinePerMessageWithTheTimeFirst) {

@@ -91,7 +91,8 @@ class StopPreemptionTest : public ::testing::TestWithParam<StopCase> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(rig.Start());
-    runner = std::make_unique<remote::LineRunner>(*rig.line, &rig.context, remote::RemoteSettings{});
+    runner =
+        std::make_unique<remote::LineRunner>(*rig.line, &rig.context, remote::RemoteSettings{});
     headless = std::make_unique<HeadlessHost>(*rig.line, "the simulator");
     // Both axes read once (their limits known), and pan jogging clockwise: every kind of
     // stop, closing included, has an axis to stop.
