@@ -163,6 +163,12 @@ class WebService::Http : public QAbstractHttpServer {
                        [this, socket] { refusals.erase(socket); });
       return false;
     }
+    if (AsksToClose(request)) {
+      // Qt's server keeps every connection open; a client that asked otherwise (nc, a
+      // script reading to the end) learns from the close that the answer is whole. Queued:
+      // the answer is written first, and the close waits for it to leave.
+      QMetaObject::invokeMethod(socket, &QTcpSocket::disconnectFromHost, Qt::QueuedConnection);
+    }
     QHttpServerResponder responder = makeResponder(request, socket);
     const QByteArray query = request.url().query(QUrl::FullyEncoded).toUtf8();
     const std::optional<std::string_view> queryToken = TokenFromQuery(View(query));
@@ -224,6 +230,13 @@ class WebService::Http : public QAbstractHttpServer {
     const QByteArray header = request.value("cookie");  // the token found is a view into it
     const std::optional<std::string_view> cookie = TokenFromCookie(View(header));
     return cookie && TokensEqual(*cookie, service_.token_);
+  }
+
+  static bool AsksToClose(const QHttpServerRequest& request) {
+    const QList<QByteArray> options = request.value("connection").split(',');
+    return std::any_of(options.begin(), options.end(), [](const QByteArray& option) {
+      return option.trimmed().compare("close", Qt::CaseInsensitive) == 0;
+    });
   }
 
   // The page's own origin is the one it was served from: this host as the browser

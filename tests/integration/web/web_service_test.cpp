@@ -302,6 +302,34 @@ TEST_F(WebServiceTest, AnEndlessRequestIsCutOffAndAQuietPageIsNot) {
   EXPECT_TRUE(page->Connected());
 }
 
+// Qt's server would keep the connection for the quiet cut-off; a client that asked
+// for the close reads to the end of the stream and must not wait that long.
+TEST_F(WebServiceTest, AClientThatAsksForTheCloseGetsItAfterTheWholeAnswer) {
+  service.reset();  // one that waits long before it cuts a quiet connection
+  service = std::make_unique<WebService>(*rig.line, kToken);
+  service->SetQuietConnection(std::chrono::minutes(10));
+  std::string error;
+  ASSERT_TRUE(service->Listen("127.0.0.1", 0, &error)) << error;
+  const auto patient =
+      static_cast<quint16>(std::stoi(service->Served().substr(service->Served().rfind(':') + 1)));
+  for (const std::string& headers : {Cookie(kToken), std::string()}) {
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, patient);
+    client.write(QByteArray::fromStdString(Get("/", headers + "Connection: close\r\n")));
+    QByteArray received;
+    QObject::connect(&client, &QTcpSocket::readyRead, [&] { received += client.readAll(); });
+    ASSERT_TRUE(WaitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }))
+        << "still open after " << received.size() << " bytes";
+    received += client.readAll();
+    if (headers.empty()) {
+      EXPECT_TRUE(received.startsWith("HTTP/1.1 403")) << received.left(40).toStdString();
+    } else {
+      EXPECT_TRUE(received.startsWith("HTTP/1.1 200")) << received.left(40).toStdString();
+      EXPECT_TRUE(received.trimmed().endsWith("</html>")) << "the page cut short";
+    }
+  }
+}
+
 // ---- what a page shows ----
 
 TEST_F(WebServiceTest, StateCarriesBothAxesTheLineAndTheOtherClients) {
