@@ -23,14 +23,6 @@ std::optional<bool> LowLatency(int fd) {
   return (serial.flags & ASYNC_LOW_LATENCY) != 0;
 }
 
-void SetLowLatency(int fd, bool on) {
-  serial_struct serial{};
-  if (ioctl(fd, TIOCGSERIAL, &serial) == 0 && ((serial.flags & ASYNC_LOW_LATENCY) != 0) != on) {
-    serial.flags ^= ASYNC_LOW_LATENCY;
-    ioctl(fd, TIOCSSERIAL, &serial);
-  }
-}
-
 // True once nothing written waits in the output queue; false when the queue cannot
 // be read (the device is gone) or does not empty by `deadline`.
 bool OutputLeft(int fd, SteadyClock::time_point deadline) {
@@ -49,6 +41,14 @@ bool OutputLeft(int fd, SteadyClock::time_point deadline) {
 }
 
 }  // namespace
+
+void SetLowLatency(int fd, bool on) {
+  serial_struct serial{};
+  if (ioctl(fd, TIOCGSERIAL, &serial) == 0 && ((serial.flags & ASYNC_LOW_LATENCY) != 0) != on) {
+    serial.flags ^= ASYNC_LOW_LATENCY;
+    ioctl(fd, TIOCSSERIAL, &serial);
+  }
+}
 
 bool FoundSettings::Remember(int fd) {
   remembered_ = tcgetattr(fd, &found_) == 0;

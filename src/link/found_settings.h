@@ -7,6 +7,10 @@
 
 namespace quillon {
 
+// Switches the driver's low-latency mode (no batching of received bytes) on or off.
+// Refused on ptys and on drivers without the mode: nothing happens then.
+void SetLowLatency(int fd, bool on);
+
 // The settings a tty had when we opened it, put back when we let go of it, so that
 // the next program (a terminal, the device's own tools) finds the port as we did.
 class FoundSettings {
@@ -19,8 +23,6 @@ class FoundSettings {
   // have left (waiting at most `drainLimit` for them). Best effort: a device that
   // has vanished takes nothing back, and that neither fails nor waits.
   void Restore(int fd, std::chrono::milliseconds drainLimit);
-
-  bool remembered() const { return remembered_; }
 
  private:
   termios found_{};

@@ -32,17 +32,19 @@ void LineInterrupt::Clear() {
   // The flag first: a request made after this point leaves it set, and every wait
   // looks at the flag before it sleeps, so none is lost whatever the descriptor holds.
   requestedAt_.store(kNone, std::memory_order_release);
-  std::uint64_t count = 0;
-  while (read(fd_, &count, sizeof count) < 0 && errno == EINTR) {
-  }
+  EmptyDescriptor();
 }
 
 void LineInterrupt::DropStaleWakeUp() const {
   // A request sets the flag before it writes, so one that comes meanwhile is still seen.
   if (!Requested()) {
-    std::uint64_t count = 0;
-    while (read(fd_, &count, sizeof count) < 0 && errno == EINTR) {
-    }
+    EmptyDescriptor();
+  }
+}
+
+void LineInterrupt::EmptyDescriptor() const {
+  std::uint64_t count = 0;
+  while (read(fd_, &count, sizeof count) < 0 && errno == EINTR) {
   }
 }
 

@@ -45,6 +45,8 @@ class LineInterrupt {
  private:
   static constexpr Clock::rep kNone = 0;
 
+  void EmptyDescriptor() const;
+
   std::atomic<Clock::rep> requestedAt_{kNone};
   int fd_ = -1;
 };

@@ -1,7 +1,6 @@
 #include "link/posix_serial_port.h"
 
 #include <fcntl.h>
-#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -125,17 +124,6 @@ std::string HeldReason(int pid) {
   return pid > 0 ? std::string(kHeld) + " (pid " + std::to_string(pid) + ")" : kHeld;
 }
 
-// Adapters that batch received bytes (a USB adapter's latency timer, 16 ms by
-// default) answer every echo late; ask the driver not to. Refused on ptys and on
-// drivers without the mode: nothing to do then.
-void AskForLowLatency(int fd) {
-  serial_struct serial{};
-  if (ioctl(fd, TIOCGSERIAL, &serial) == 0 && (serial.flags & ASYNC_LOW_LATENCY) == 0) {
-    serial.flags |= ASYNC_LOW_LATENCY;
-    ioctl(fd, TIOCSSERIAL, &serial);
-  }
-}
-
 }  // namespace
 
 std::string OpenFailureReason(int error) {
@@ -216,7 +204,9 @@ bool PosixSerialPort::Open(const std::string& portName) {
     return Fail(reason);
   }
   openedDevice_ = st.st_rdev;
-  AskForLowLatency(fd);
+  // Adapters that batch received bytes (a USB adapter's latency timer, 16 ms by
+  // default) answer every echo late; ask the driver not to.
+  SetLowLatency(fd, true);
   fd_ = fd;
   return true;
 }

@@ -94,9 +94,7 @@ void SerialLink::SendByte(std::uint8_t b) {
   }
   // A stop goes before whatever else waits for the line; a frame begun whole (a
   // stop's own) is finished first.
-  if (!wholeFrame_ && Preempting()) {
-    throw Preempted();
-  }
+  ThrowIfPreempted();
   Exchanging();
   // Purge first: a late echo or the tail of a reply must not be taken for this echo.
   port_.PurgeInput();
@@ -116,9 +114,7 @@ void SerialLink::SendByte(std::uint8_t b) {
     if (LostNow()) {
       return;
     }
-    if (!wholeFrame_ && Preempting()) {
-      throw Preempted();  // the write's wait was given up for the stop
-    }
+    ThrowIfPreempted();  // the write's wait was given up for the stop
     host_.ShowMessage(kWriteFailedMessage);
   }
   if (!awaitEcho) {

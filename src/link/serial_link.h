@@ -123,6 +123,12 @@ class SerialLink {
   std::function<void()> onExchange_;
   LineObserver* lineObserver_ = nullptr;
   bool Preempting() const { return interrupt_ != nullptr && interrupt_->Requested(); }
+  // Gives the line up to a stop that waits, unless this frame must go out whole.
+  void ThrowIfPreempted() const {
+    if (!wholeFrame_ && Preempting()) {
+      throw Preempted();
+    }
+  }
 
   const LineInterrupt* interrupt_ = nullptr;
   bool readingEcho_ = false;

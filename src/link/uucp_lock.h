@@ -28,7 +28,6 @@ class UucpLock {
   UucpLock& operator=(const UucpLock&) = delete;
 
   void SetDirectory(std::string directory) { directory_ = std::move(directory); }
-  const std::string& directory() const { return directory_; }
 
   // Takes the lock for the device at `devicePath` (a link is followed to the device
   // it names). A stale lock (its holder dead, its pid reused by a later process, or

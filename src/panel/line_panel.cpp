@@ -179,20 +179,11 @@ void LinePanel::Call(const std::function<void(LineSide&)>& work, Job::Lane lane,
   job.lane = lane;
   job.stop = stop;
   job.stops = stop ? kBothAxes : kNoAxis;
-  job.run = [&work, &finished](LineSide& side) {
-    // Told however the work ends: a stop may abandon it.
-    struct Signal {
-      std::promise<void>& promise;
-      ~Signal() { promise.set_value(); }
-    } signal{finished};
-    work(side);
-  };
-  {
-    std::lock_guard lock(mutex_);
-    if (finished_) {
-      return;
-    }
-  }
+  // Told when the job is gone, however it goes: run, abandoned by a stop, or dropped by a
+  // panel that is closing. The last copy of the job tells.
+  job.run = [&work, told = std::shared_ptr<void>(nullptr, [&finished](void*) {
+                      finished.set_value();
+                    })](LineSide& side) { work(side); };
   Enqueue(std::move(job), nullptr);
   future.wait();
 }

@@ -111,8 +111,6 @@ class LinePanel {
   void Call(const std::function<void(LineSide&)>& work, Job::Lane lane = Job::Lane::kInTurn,
             bool stop = false);
 
-  QThread& thread() { return thread_; }
-
  private:
   struct Queued {
     Job job;
@@ -146,7 +144,6 @@ class PanelClient {
   PanelClient& operator=(const PanelClient&) = delete;
 
   void Post(Job job) { panel_.Enqueue(std::move(job), mailbox_); }
-  LinePanel& panel() { return panel_; }
 
  private:
   LinePanel& panel_;

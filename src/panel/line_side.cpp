@@ -255,7 +255,6 @@ void LineSide::UpdateObserver() {
                                   [](const std::shared_ptr<Mailbox>& m) { return m->observes(); });
   if (wanted != observed_) {
     observed_ = wanted;
-    FlushObservations();
     recorder_.Take();
     core_.SetObserver(wanted ? &recorder_ : nullptr);
   }

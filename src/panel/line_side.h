@@ -37,7 +37,6 @@ class LineSide : public PanelHost, public PanelHands {
 
   PanelCore& core() { return core_; }
   MemoryControls& controls() { return controls_; }
-  SerialPort& port() { return port_; }
   bool LineOpen() const { return opened_; }
 
   // What the panel shows before its port is chosen: its construction values.
@@ -65,7 +64,6 @@ class LineSide : public PanelHost, public PanelHands {
   // The periodic timer itself, for benchmarks that time its ticks (on this thread).
   QTimer& TickTimer() { return tick_.timer(); }
   int TickPeriodMs() const { return tick_.timer().interval(); }
-  void StopTicks() { tick_.timer().stop(); }
   // While held, the timer's ticks do nothing: a test runs them itself with Tick().
   void HoldTicks(bool held) { ticksHeld_ = held; }
 

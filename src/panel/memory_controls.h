@@ -27,7 +27,6 @@ class MemoryControls : public ExchangeControls {
   // There is no keyboard focus to move; the failing item is only reported, and told to
   // whoever shows these controls.
   void FocusAndSelect(int id) override {
-    lastFocus_ = id;
     if (onFocus) {
       onFocus(id);
     }
@@ -37,8 +36,6 @@ class MemoryControls : public ExchangeControls {
   // A click on an automatic radio button: it is selected and the rest of its group
   // cleared, also when it was selected already. False when `id` is no radio button.
   bool ClickRadio(int id);
-
-  int lastFocus() const { return lastFocus_; }
 
   // The first button of the radio group `id` belongs to; kNoId for any other control.
   int GroupFirst(int id) const;
@@ -55,7 +52,6 @@ class MemoryControls : public ExchangeControls {
   std::map<int, int> checks_;
   std::vector<std::vector<int>> groups_;
   std::map<int, int> selected_;  // first id of a group -> index of its selected button
-  int lastFocus_ = kNoId;
 };
 
 }  // namespace quillon

@@ -1,6 +1,7 @@
 #include "panel/panel_routes.h"
 
 #include <array>
+#include <optional>
 
 #include "panel/panel_exchange.h"
 
@@ -59,28 +60,41 @@ void Run(PanelCore& core, Route route, AxisId axis) {
   }
 }
 
+struct FoundRoute {
+  AxisId axis;
+  Route route;
+};
+
+std::optional<FoundRoute> FindRoute(int controlId) {
+  for (AxisId axis : kAxes) {
+    for (const AxisRoute& r : kAxisRoutes) {
+      if (Traits(axis).controls.*r.control == controlId) {
+        return FoundRoute{axis, r.route};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 ClickKind ClickKindOf(int controlId) {
   if (controlId == panel_ids::kStopBothAxes) {
     return {true, kBothAxes, kNoAxis};
   }
-  for (AxisId axis : kAxes) {
-    for (const AxisRoute& r : kAxisRoutes) {
-      if (Traits(axis).controls.*r.control != controlId) {
-        continue;
-      }
-      switch (r.route) {
-        case Route::Stop:
-        case Route::GotoStop:
-          return {true, MaskOf(axis), kNoAxis};
-        case Route::Jog:
-        case Route::GotoGo:
-          return {false, kNoAxis, MaskOf(axis)};
-        case Route::Feedback:
-          break;
-      }
-    }
+  const std::optional<FoundRoute> found = FindRoute(controlId);
+  if (!found) {
+    return {};
+  }
+  switch (found->route) {
+    case Route::Stop:
+    case Route::GotoStop:
+      return {true, MaskOf(found->axis), kNoAxis};
+    case Route::Jog:
+    case Route::GotoGo:
+      return {false, kNoAxis, MaskOf(found->axis)};
+    case Route::Feedback:
+      break;
   }
   return {};
 }
@@ -98,15 +112,12 @@ bool RouteClick(PanelCore& core, int controlId) {
     core.OnOK();
     return true;
   }
-  for (AxisId axis : kAxes) {
-    for (const AxisRoute& r : kAxisRoutes) {
-      if (Traits(axis).controls.*r.control == controlId) {
-        Run(core, r.route, axis);
-        return true;
-      }
-    }
+  const std::optional<FoundRoute> found = FindRoute(controlId);
+  if (!found) {
+    return false;
   }
-  return false;
+  Run(core, found->route, found->axis);
+  return true;
 }
 
 }  // namespace quillon

@@ -146,7 +146,7 @@ BesidePlacement PlaceBeside(const QRect& panel, QSize view, int viewMinWidth, co
   QPoint at = panel.topLeft();
   bool right = true;
   if (view.width() <= roomRight) {
-    right = true;
+    // right of the panel, where it stands
   } else if (view.width() <= roomLeft) {
     right = false;
   } else {

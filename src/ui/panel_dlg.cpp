@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <cstdio>
 
 #include "panel/line_side.h"
 #include "panel/panel_jobs.h"
@@ -166,7 +165,7 @@ void CPanelDlg::Shutdown() {
   // The window has gone with its boxes; the stops it sent on the way out still say
   // what went wrong.
   for (const std::string& m : messages) {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), m.c_str());
+    PrintMessage(m);
   }
 }
 

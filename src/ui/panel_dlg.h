@@ -69,7 +69,6 @@ class CPanelDlg : public QDialog, public PanelListener {
   void OpenMotionView(bool activate = true);
   CMotionViewDlg* MotionView() const { return motionView_.get(); }
 
-  LinePanel& Line() { return panel_; }
   QWidget* Control(int id) const { return built_.Control(id); }
   SpeedScrollBar* ScrollBar(AxisId axis) const;
   QMenu& SystemMenu() { return systemMenu_; }
@@ -113,6 +112,8 @@ class CPanelDlg : public QDialog, public PanelListener {
   void Shutdown();
   void UpdateCaption();
   void RefreshCursor();
+  // A message no box can show any more (the window is closing), on standard error.
+  static void PrintMessage(const std::string& text);
 
   LinePanel& panel_;
   BuiltDialog built_;

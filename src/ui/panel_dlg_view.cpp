@@ -93,13 +93,16 @@ void CPanelDlg::ApplyView(const PanelView& view) {
 void CPanelDlg::OnMessage(const std::string& text) {
   ApplyPendingView();  // what the panel showed before it said this, first
   if (closing_) {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), text.c_str());
+    PrintMessage(text);
     return;
   }
   if (!running_) {
     ShowWarningBox(this, text);  // start-up: no timer runs yet, nothing to steer
     return;
   }
+  // Closed boxes are forgotten, so the list stays as short as what is on screen.
+  std::erase_if(
+      boxes_, [](const QPointer<QMessageBox>& box) { return box == nullptr || !box->isVisible(); });
   const QString wanted = QString::fromStdString(text);
   for (QMessageBox* box : OpenBoxes()) {
     if (box->text() == wanted) {
@@ -107,6 +110,10 @@ void CPanelDlg::OnMessage(const std::string& text) {
     }
   }
   boxes_.emplace_back(OpenWarningBox(this, text));
+}
+
+void CPanelDlg::PrintMessage(const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), text.c_str());
 }
 
 void CPanelDlg::OnBeep() {
