@@ -57,11 +57,16 @@ bool TakePortOption(const std::vector<std::string>& args, std::size_t& i, Comman
   return false;
 }
 
+// An option's usage, and the value given when there was one.
+std::string UsageError(const std::string& usage, const std::string& given) {
+  return given.empty() ? usage : usage + "; not \"" + given + "\"";
+}
+
 bool TakeServiceOption(const std::vector<std::string>& args, std::size_t& i, CommandLine& line) {
   if (std::optional<std::string> text = TakeValue(args, i, "--listen")) {
     line.listen = ParseListenAddress(*text);
     if (!line.listen) {
-      line.error = text->empty() ? kListenUsage : kListenUsage + ("; not \"" + *text + "\"");
+      line.error = UsageError(kListenUsage, *text);
     }
     return true;
   }
@@ -73,14 +78,14 @@ bool TakeServiceOption(const std::vector<std::string>& args, std::size_t& i, Com
   if (std::optional<std::string> text = TakeValue(args, i, "--http")) {
     line.http = ParseListenAddress(*text);
     if (!line.http) {
-      line.error = text->empty() ? kHttpUsage : kHttpUsage + ("; not \"" + *text + "\"");
+      line.error = UsageError(kHttpUsage, *text);
     }
     return true;
   }
   if (std::optional<std::string> text = TakeValue(args, i, "--park")) {
     line.park = ParseParkAngles(*text);
     if (!line.park) {
-      line.error = text->empty() ? kParkUsage : kParkUsage + ("; not \"" + *text + "\"");
+      line.error = UsageError(kParkUsage, *text);
     }
     return true;
   }

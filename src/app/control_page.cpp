@@ -4,9 +4,9 @@
 
 namespace quillon {
 
-std::unique_ptr<web::WebService> StartControlPage(
-    LinePanel& panel, const ListenAddress& address, web::TokenOwner owner,
-    const std::function<void(const std::string&)>& log, std::string* error) {
+std::unique_ptr<web::WebService> StartControlPage(LinePanel& panel, const ListenAddress& address,
+                                                  web::TokenOwner owner, const LogFunction& log,
+                                                  std::string* error) {
   const std::string folder = web::TokenFolder(owner, web::ProcessEnvironment());
   if (folder.empty()) {
     *error = "the control page's token has no folder: set HOME or XDG_CONFIG_HOME";
@@ -26,11 +26,7 @@ std::unique_ptr<web::WebService> StartControlPage(
     return nullptr;
   }
   log("control page on " + page->PageUrl());
-  const std::string warning =
-      ExposureWarning(page->Served(), address.host, "the control page", kPlainHttp);
-  if (!warning.empty()) {
-    log(warning);
-  }
+  LogExposure(log, page->Served(), address.host, "the control page", kPlainHttp);
   return page;
 }
 

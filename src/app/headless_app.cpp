@@ -42,29 +42,21 @@ int RunHeadless(char* program, const CommandLine& line) {
 
   LinePanel panel(port);
   HeadlessHost host(panel, port.DevicePath(kCom1));
+  const LogFunction log = [](const std::string& text) { LogLine(text); };
   std::unique_ptr<web::WebService> page;  // before the service, whose count it hears
-  RemoteService service(panel, line);
-  if (!service.Listen(*line.listen, &error)) {
+  const std::unique_ptr<RemoteService> service = StartRotctlService(panel, line, log, &error);
+  if (!service) {
     LogLine(error);
     return 1;
   }
-  service.server().onLog = [](const std::string& text) { LogLine(text); };
-  LogLine("serving the rotctld protocol on " + service.Served());
-  if (const std::string warning =
-          ExposureWarning(service.Served(), line.listen->host, "the rotctld protocol");
-      !warning.empty()) {
-    LogLine(warning);
-  }
   if (line.http) {
-    page = StartControlPage(
-        panel, *line.http, web::TokenOwner::Service, [](const std::string& text) { LogLine(text); },
-        &error);
+    page = StartControlPage(panel, *line.http, web::TokenOwner::Service, log, &error);
     if (!page) {
       LogLine(error);
       return 1;
     }
   }
-  service.server().onClientCountChanged = [&page](int count) {
+  service->server().onClientCountChanged = [&page](int count) {
     LogClients(count);
     if (page) {
       page->SetOtherClients(count);

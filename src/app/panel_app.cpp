@@ -1,5 +1,7 @@
 #include "app/panel_app.h"
 
+#include <signal.h>
+
 #include <cstdio>
 
 #include "app/control_page.h"
@@ -49,7 +51,7 @@ int CPanelApp::InitInstance(const CommandLine& line) {
     int rotctl = 0;
     int pages = 0;
   } clients;
-  const auto log = [](const std::string& text) {
+  const LogFunction log = [](const std::string& text) {
     std::fprintf(stderr, "quillon: %s\n", text.c_str());
   };
   std::unique_ptr<web::WebService> page;  // before the service, whose count it hears
@@ -57,19 +59,12 @@ int CPanelApp::InitInstance(const CommandLine& line) {
   if (line.listen) {
     // Bound before the window opens, so a taken port is said at once; clients wait in
     // the backlog until the panel is up.
-    service = std::make_unique<RemoteService>(linePanel, line);
-    if (!service->Listen(*line.listen, &error)) {
+    service = StartRotctlService(linePanel, line, log, &error);
+    if (!service) {
       log(error);
       return 1;
     }
     service->server().PauseAccepting();
-    service->server().onLog = log;
-    log("serving the rotctld protocol on " + service->Served());
-    const std::string warning =
-        ExposureWarning(service->Served(), line.listen->host, "the rotctld protocol");
-    if (!warning.empty()) {
-      log(warning);
-    }
   }
   if (line.http) {
     page = StartControlPage(linePanel, *line.http, web::TokenOwner::Window, log, &error);

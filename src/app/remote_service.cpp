@@ -52,4 +52,24 @@ std::string RemoteService::Served() const {
   return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(server_.Port());
 }
 
+void LogExposure(const LogFunction& log, const std::string& served, const std::string& hostName,
+                 const std::string& what, const char* risk) {
+  const std::string warning = ExposureWarning(served, hostName, what, risk);
+  if (!warning.empty()) {
+    log(warning);
+  }
+}
+
+std::unique_ptr<RemoteService> StartRotctlService(LinePanel& panel, const CommandLine& line,
+                                                  const LogFunction& log, std::string* error) {
+  auto service = std::make_unique<RemoteService>(panel, line);
+  if (!service->Listen(*line.listen, error)) {
+    return nullptr;
+  }
+  service->server().onLog = log;
+  log("serving the rotctld protocol on " + service->Served());
+  LogExposure(log, service->Served(), line.listen->host, "the rotctld protocol");
+  return service;
+}
+
 }  // namespace quillon

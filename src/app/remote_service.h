@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,5 +47,17 @@ inline constexpr char kPlainHttp[] =
 // others may then do.
 std::string ExposureWarning(const std::string& served, const std::string& hostName,
                             const std::string& what, const char* risk = kNoAuthentication);
+
+using LogFunction = std::function<void(const std::string&)>;
+
+// ExposureWarning's line told to `log`, when there is one.
+void LogExposure(const LogFunction& log, const std::string& served, const std::string& hostName,
+                 const std::string& what, const char* risk = kNoAuthentication);
+
+// The rotctld service the command line asks for (--listen): serving, its address and any
+// warning about who may reach it told to `log`, its own log lines too. Null, with the
+// reason in `error`, when the address cannot be served.
+std::unique_ptr<RemoteService> StartRotctlService(LinePanel& panel, const CommandLine& line,
+                                                  const LogFunction& log, std::string* error);
 
 }  // namespace quillon

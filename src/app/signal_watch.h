@@ -1,7 +1,5 @@
 #pragma once
 
-#include <signal.h>
-
 #include <QSocketNotifier>
 #include <functional>
 #include <initializer_list>
@@ -10,11 +8,11 @@
 
 namespace quillon {
 
-// Signals (SIGINT and SIGTERM unless others are named) delivered to the event loop:
+// The signals named, delivered to the event loop:
 // the handler only writes a byte to a pipe, and `onSignal` runs from the loop.
 class SignalWatch {
  public:
-  explicit SignalWatch(std::initializer_list<int> watched = {SIGINT, SIGTERM});
+  explicit SignalWatch(std::initializer_list<int> watched);
   ~SignalWatch();
   SignalWatch(const SignalWatch&) = delete;
   SignalWatch& operator=(const SignalWatch&) = delete;

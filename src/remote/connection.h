@@ -40,7 +40,6 @@ class Connection {
   // grace has passed; nothing more is read meanwhile.
   void CloseWhenSent(int graceMs);
   void Abort();
-  bool Open() const { return fd_ >= 0; }
 
   // "ADDRESS:PORT" of the client, for the log.
   const std::string& peer() const { return peer_; }

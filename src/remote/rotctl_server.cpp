@@ -16,6 +16,19 @@ std::string_view View(const QByteArray& bytes, qsizetype length) {
   return {bytes.constData(), static_cast<std::size_t>(length)};
 }
 
+// The next whole line of a client's input, taken off it; `ended`: the client sends no
+// more, so what is left is a last line without its end.
+std::optional<std::string> TakeInputLine(Connection& connection, bool ended) {
+  const std::optional<LineEnd> end =
+      FindLineEnd(View(connection.input(), connection.input().size()), ended);
+  if (!end) {
+    return std::nullopt;
+  }
+  std::string line(View(connection.input(), static_cast<qsizetype>(end->length)));
+  connection.input().remove(0, static_cast<qsizetype>(end->next));
+  return line;
+}
+
 bool IsTokenChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
          std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
@@ -139,20 +152,16 @@ void RotctlServer::Drain(std::uint64_t id) {
     Connection& connection = *c->connection;
     const bool room = c->pending.size() < static_cast<std::size_t>(kMaxQueuedPerClient);
     connection.ReadUpTo(room ? static_cast<qsizetype>(kMaxLineBytes) + 1 : 0);
-    const std::optional<LineEnd> end =
-        room ? FindLineEnd(View(connection.input(), connection.input().size()),
-                           connection.InputEnded())
-             : std::nullopt;
-    if (!end) {
+    const std::optional<std::string> line =
+        room ? TakeInputLine(connection, connection.InputEnded()) : std::nullopt;
+    if (!line) {
       if (connection.InputEnded() && connection.input().isEmpty()) {
         CloseWhenAnswered(*c);  // it has said all it will: answered, then closed
       }
       break;
     }
-    const std::string line(View(connection.input(), static_cast<qsizetype>(end->length)));
-    connection.input().remove(0, static_cast<qsizetype>(end->next));
     c->lastHeard = now_();
-    if (!TakeLine(id, *c, line)) {
+    if (!TakeLine(id, *c, *line)) {
       break;
     }
     Flush(id);  // answers given at once go out before the next line is read
@@ -288,15 +297,12 @@ void RotctlServer::Forget(std::uint64_t id) {
   // What it sent before it went still runs, unanswered: a stop must go out.
   if (!c->closing) {
     Connection& connection = *c->connection;
-    while (const std::optional<LineEnd> end =
-               FindLineEnd(View(connection.input(), connection.input().size()), true)) {
-      const std::string line(View(connection.input(), static_cast<qsizetype>(end->length)));
-      connection.input().remove(0, static_cast<qsizetype>(end->next));
-      if (LooksLikeHttp(line, c->firstLine)) {
+    while (const std::optional<std::string> line = TakeInputLine(connection, true)) {
+      if (LooksLikeHttp(*line, c->firstLine)) {
         break;
       }
       c->firstLine = false;
-      for (const Command& command : ParseCommands(line)) {
+      for (const Command& command : ParseCommands(*line)) {
         if (command.closesConnection) {
           break;
         }

@@ -20,8 +20,8 @@ namespace quillon::remote {
 class CommandRunner {
  public:
   virtual ~CommandRunner() = default;
-  // `command` is one the parser accepted. `answer` is called later, in the server's
-  // thread, exactly once (not at all if the runner goes first).
+  // `command` is one the parser accepted. `answer` is called in the server's thread,
+  // exactly once (not at all if the runner goes first): later, or already inside Execute.
   virtual void Execute(const Command& command, std::function<void(Reply)> answer) = 0;
 };
 
@@ -121,7 +121,9 @@ class RotctlServer {
   std::map<std::uint64_t, Client> clients_;
   std::uint64_t nextId_ = 1;
   bool draining_ = false;
-  bool starting_ = false;  // a runner may answer inside Execute: StartReady's loop flushes
+  // Inside StartReady's walk of a client's queue (one client's at a time): an answer given
+  // inside Execute is only recorded, and the walk's caller flushes.
+  bool starting_ = false;
   Clock now_;
 };
 

@@ -141,11 +141,10 @@ std::optional<int> IntegerIn(const QJsonValue& value, int low, int high) {
 }
 
 std::optional<AxisId> AxisFrom(const QJsonValue& value) {
-  if (value == QJsonValue(QStringLiteral("pan"))) {
-    return AxisId::Pan;
-  }
-  if (value == QJsonValue(QStringLiteral("tilt"))) {
-    return AxisId::Tilt;
+  for (AxisId axis : kAxes) {
+    if (value == QJsonValue(Text(AxisName(axis)))) {
+      return axis;
+    }
   }
   return std::nullopt;
 }

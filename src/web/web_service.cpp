@@ -45,9 +45,9 @@ bool IsStop(WebOp op) {
 std::string AxesText(AxisMask axes) {
   switch (axes) {
     case kPanAxis:
-      return "pan";
+      return std::string(AxisName(AxisId::Pan));
     case kTiltAxis:
-      return "tilt";
+      return std::string(AxisName(AxisId::Tilt));
     case kBothAxes:
       return "pan and tilt";
     case kNoAxis:
@@ -384,24 +384,22 @@ void WebService::Accept() {
       }
     });
     pages_.push_back(page);
-    Log("page connected from " + page->peer + " (" + std::to_string(pages_.size()) +
-        (pages_.size() == 1 ? " page)" : " pages)"));
-    if (onPageCountChanged) {
-      onPageCountChanged(PageCount());
-    }
     lastState_.clear();  // every page, the new one first of all, hears the new count
-    SendState();
+    PagesChanged("page connected from " + page->peer);
   }
 }
 
 void WebService::Gone(const std::shared_ptr<Page>& page) {
   LetGo(*page, "a page closed while jogging");
-  page->deadMan.stop();
   pages_.erase(std::remove(pages_.begin(), pages_.end(), page), pages_.end());
   page->socket->disconnect();
   page->socket.release()->deleteLater();  // it is in the middle of its own signal
-  Log("page from " + page->peer + " gone (" + std::to_string(pages_.size()) +
-      (pages_.size() == 1 ? " page)" : " pages)"));
+  PagesChanged("page from " + page->peer + " gone");
+}
+
+// Told to the log with the new count, to the host, and to every page.
+void WebService::PagesChanged(const std::string& what) {
+  Log(what + " (" + std::to_string(pages_.size()) + (pages_.size() == 1 ? " page)" : " pages)"));
   if (onPageCountChanged) {
     onPageCountChanged(PageCount());
   }

@@ -89,6 +89,7 @@ class WebService : public PanelListener {
   void Post(const std::shared_ptr<Page>& page, Job job);
   // Stops every axis `page` holds, saying why in the log when `why` is not empty.
   void LetGo(Page& page, const std::string& why);
+  void PagesChanged(const std::string& what);
   void Gone(const std::shared_ptr<Page>& page);
   void SendState();
   void Send(Page& page, const std::string& message);

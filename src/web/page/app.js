@@ -4,7 +4,7 @@
 'use strict';
 
 (() => {
-  const ALIVE_MS = 100;          // heartbeat while a jog is held (the server wants <= 200 ms)
+  const ALIVE_MS = 100;          // heartbeat while a jog is held (the server stops it after 500 ms without one)
   const RETRY_FIRST_MS = 500;    // reconnect back-off: doubles up to RETRY_MAX_MS
   const RETRY_MAX_MS = 10000;
   const SPEED_PENDING_MS = 1500; // how long a sent speed wins over older state messages
@@ -97,9 +97,10 @@
     }
   }
 
+  // Lets go of every hold that `source` started, or of every hold without one.
   function endJog(source) {
     for (const axis of AXES) {
-      if (held[axis] && held[axis].source === source) {
+      if (held[axis] && (source === undefined || held[axis].source === source)) {
         held[axis] = null;
         send({ op: 'release', axis });
       }
@@ -108,13 +109,7 @@
   }
 
   function releaseAll() {
-    for (const axis of AXES) {
-      if (held[axis]) {
-        held[axis] = null;
-        send({ op: 'release', axis });
-      }
-    }
-    afterHeldChange();
+    endJog(undefined);
   }
 
   // Forgets every hold without sending: after a stop, or with the socket gone.
