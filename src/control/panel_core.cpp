@@ -176,7 +176,7 @@ void PanelCore::ObserveGotos() {
   }
   for (AxisId axis : kAxes) {
     const AxisState& a = state_.Axis(axis);
-    GotoSeen& seen = gotoSeen_[axis == AxisId::Pan ? 0 : 1];
+    GotoSeen& seen = gotoSeen_[AxisIndex(axis)];
     const GotoSeen now{a.gotoTimerSlot > 0, a.gotoTarget};
     if (now.running && (!seen.running || seen.target != now.target)) {
       observer->OnGotoTarget(axis, now.target);

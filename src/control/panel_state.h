@@ -14,6 +14,10 @@ enum class AxisId { Pan, Tilt };
 class PanelObserver;
 
 inline constexpr std::array<AxisId, 2> kAxes{AxisId::Pan, AxisId::Tilt};
+// Where an axis stands in kAxes, and in every per-axis array kept in that order.
+constexpr std::size_t AxisIndex(AxisId axis) {
+  return axis == AxisId::Pan ? 0 : 1;
+}
 
 // Control identifiers of one axis in the main panel's template.
 struct AxisControlIds {

@@ -91,7 +91,7 @@ void LinePanel::Enqueue(Job job, std::shared_ptr<Mailbox> replyTo) {
     if (finished_) {
       return;
     }
-    const bool stop = job.stop;
+    const bool stop = job.IsStop();
     if (stop) {
       for (Queued& waiting : inTurn_) {
         if ((waiting.job.moves & job.stops) != 0) {
@@ -142,7 +142,7 @@ void LinePanel::Run(Queued& item) {
       job.skip(side);
     }
   } else {
-    if (job.stop) {
+    if (job.IsStop()) {
       interrupt_.Clear();  // the stop it announced is here
     }
     const bool ran = side.core().RunOperation([&] {
@@ -172,18 +172,20 @@ void LinePanel::Unsubscribe(const std::shared_ptr<Mailbox>& mailbox) {
   Enqueue(std::move(job), nullptr);
 }
 
-void LinePanel::Call(const std::function<void(LineSide&)>& work, Job::Lane lane, bool stop) {
+void LinePanel::Call(const std::function<void(LineSide&)>& work) {
+  Job job;
+  job.run = [&work](LineSide& side) { work(side); };
+  Call(std::move(job));
+}
+
+void LinePanel::Call(Job job) {
   std::promise<void> finished;
   auto future = finished.get_future();
-  Job job;
-  job.lane = lane;
-  job.stop = stop;
-  job.stops = stop ? kBothAxes : kNoAxis;
   // Told when the job is gone, however it goes: run, abandoned by a stop, or dropped by a
   // panel that is closing. The last copy of the job tells.
-  job.run = [&work, told = std::shared_ptr<void>(nullptr, [&finished](void*) {
-                      finished.set_value();
-                    })](LineSide& side) { work(side); };
+  job.run = [run = std::move(job.run), told = std::shared_ptr<void>(nullptr, [&finished](void*) {
+                                         finished.set_value();
+                                       })](LineSide& side) { run(side); };
   Enqueue(std::move(job), nullptr);
   future.wait();
 }

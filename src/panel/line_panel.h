@@ -38,7 +38,6 @@ enum class Outcome {
 struct Job {
   enum class Lane { kFirst, kInTurn };
   Lane lane = Lane::kInTurn;
-  bool stop = false;
   AxisMask stops = kNoAxis;
   AxisMask moves = kNoAxis;
   std::function<void(LineSide&)> run;
@@ -48,6 +47,10 @@ struct Job {
   std::function<void(Outcome)> done;
   // Set by the client from its thread: a job not yet begun is then skipped.
   std::shared_ptr<std::atomic<bool>> cancelled;
+
+  // A stop overtakes what waits on the line, and drops the queued jobs that would move
+  // the axes it stops.
+  bool IsStop() const { return stops != kNoAxis; }
 };
 
 // What a client is told, in its own thread, in the order the panel told it.
@@ -106,10 +109,11 @@ class LinePanel {
   void Unsubscribe(const std::shared_ptr<Mailbox>& mailbox);
 
   // Runs `work` on the line thread in its turn and waits for it: start-up, shutdown
-  // and tests only, never from the line thread. In the first lane as a stop, it goes
-  // before anything queued and overtakes what waits on the line.
-  void Call(const std::function<void(LineSide&)>& work, Job::Lane lane = Job::Lane::kInTurn,
-            bool stop = false);
+  // and tests only, never from the line thread.
+  void Call(const std::function<void(LineSide&)>& work);
+  // The same for a whole job, in its lane and of its kind (a stop overtakes what waits
+  // on the line); its `done` is not told.
+  void Call(Job job);
 
  private:
   struct Queued {

@@ -8,14 +8,6 @@
 
 namespace quillon {
 
-namespace {
-
-std::size_t Index(AxisId axis) {
-  return axis == AxisId::Pan ? 0 : 1;
-}
-
-}  // namespace
-
 LineSide::LineSide(SerialPort& port, const LineInterrupt& interrupt)
     : port_(port), controls_(PanelDialogTemplate()), core_(port, *this), tick_([this](unsigned id) {
         if (!ticksHeld_) {
@@ -156,13 +148,13 @@ void LineSide::KillTimer(int id) {
 }
 
 int LineSide::GetScrollPos(AxisId axis) {
-  return scroll_[Index(axis)];
+  return scroll_[AxisIndex(axis)];
 }
 
 void LineSide::SetScrollPos(AxisId axis, int pos) {
   // A bar keeps its thumb within its range.
   const AxisState& a = core_.state().Axis(axis);
-  scroll_[Index(axis)] = std::clamp(pos, a.speedMin, a.speedMax);
+  scroll_[AxisIndex(axis)] = std::clamp(pos, a.speedMin, a.speedMax);
 }
 
 PanelView LineSide::View() {
@@ -180,7 +172,7 @@ PanelView LineSide::View() {
   const PanelState& s = core_.state();
   for (AxisId axis : kAxes) {
     const AxisState& a = s.Axis(axis);
-    PanelView::Axis& v = view.axes[Index(axis)];
+    PanelView::Axis& v = view.axes[AxisIndex(axis)];
     v.positionKnown = a.positionReadAt != std::chrono::steady_clock::time_point{};
     v.position = a.position;
     v.limitsKnown = a.limitsKnown != 0;

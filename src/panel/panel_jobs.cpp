@@ -8,10 +8,9 @@ namespace quillon {
 Job ClickJob(int controlId) {
   const ClickKind kind = ClickKindOf(controlId);
   Job job;
-  job.lane = kind.stop ? Job::Lane::kFirst : Job::Lane::kInTurn;
-  job.stop = kind.stop;
   job.stops = kind.stops;
   job.moves = kind.moves;
+  job.lane = job.IsStop() ? Job::Lane::kFirst : Job::Lane::kInTurn;
   job.run = [controlId](LineSide& side) { side.Click(controlId); };
   return job;
 }
@@ -19,7 +18,6 @@ Job ClickJob(int controlId) {
 Job ShutdownJob() {
   Job job;
   job.lane = Job::Lane::kFirst;
-  job.stop = true;
   job.stops = kBothAxes;
   job.run = [](LineSide& side) { side.Shutdown(); };
   return job;

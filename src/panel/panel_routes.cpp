@@ -80,7 +80,7 @@ std::optional<FoundRoute> FindRoute(int controlId) {
 
 ClickKind ClickKindOf(int controlId) {
   if (controlId == panel_ids::kStopBothAxes) {
-    return {true, kBothAxes, kNoAxis};
+    return {kBothAxes, kNoAxis};
   }
   const std::optional<FoundRoute> found = FindRoute(controlId);
   if (!found) {
@@ -89,10 +89,10 @@ ClickKind ClickKindOf(int controlId) {
   switch (found->route) {
     case Route::Stop:
     case Route::GotoStop:
-      return {true, MaskOf(found->axis), kNoAxis};
+      return {MaskOf(found->axis), kNoAxis};
     case Route::Jog:
     case Route::GotoGo:
-      return {false, kNoAxis, MaskOf(found->axis)};
+      return {kNoAxis, MaskOf(found->axis)};
     case Route::Feedback:
       break;
   }

@@ -19,8 +19,7 @@ bool RouteClick(PanelCore& core, int controlId);
 // the line; a click that sets an axis moving (a jog radio, GO) waits its turn, and a
 // stop of that axis that comes after it drops it.
 struct ClickKind {
-  bool stop = false;
-  AxisMask stops = kNoAxis;
+  AxisMask stops = kNoAxis;  // none: not a stop
   AxisMask moves = kNoAxis;
 };
 ClickKind ClickKindOf(int controlId);

@@ -51,7 +51,7 @@ struct PanelView {
   };
   std::array<Axis, 2> axes{};
 
-  const Axis& Of(AxisId axis) const { return axes[axis == AxisId::Pan ? 0 : 1]; }
+  const Axis& Of(AxisId axis) const { return axes[AxisIndex(axis)]; }
 };
 
 }  // namespace quillon

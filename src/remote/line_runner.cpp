@@ -53,7 +53,6 @@ void LineRunner::Execute(const Command& command, std::function<void(Reply)> answ
   Job job;
   if (command.Is(Verb::Stop)) {
     job.lane = Job::Lane::kFirst;
-    job.stop = true;
     job.stops = kBothAxes;
   }
   job.moves = AxesMoved(command);

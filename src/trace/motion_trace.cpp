@@ -10,7 +10,7 @@ double MotionTrace::Now() const {
 }
 
 void MotionTrace::Add(AxisId axis, TraceEvent event) {
-  AxisTrace& trace = axes_[Index(axis)];
+  AxisTrace& trace = axes_[AxisIndex(axis)];
   trace.now.time = Now();
   trace.now.event = event;
   trace.points.push_back(trace.now);
@@ -42,32 +42,32 @@ void MotionTrace::ClearFrames() {
 }
 
 void MotionTrace::OnReading(AxisId axis, float degrees) {
-  axes_[Index(axis)].now.position = degrees;
+  axes_[AxisIndex(axis)].now.position = degrees;
   Add(axis, TraceEvent::Reading);
 }
 
 void MotionTrace::OnLimits(AxisId axis, int ccwLimit, int cwLimit) {
-  axes_[Index(axis)].limits = {true, ccwLimit, cwLimit};
+  axes_[AxisIndex(axis)].limits = {true, ccwLimit, cwLimit};
   ++traceRevision_;
 }
 
 void MotionTrace::OnJogSent(AxisId axis, int signedSpeed) {
-  axes_[Index(axis)].now.command = signedSpeed;
+  axes_[AxisIndex(axis)].now.command = signedSpeed;
   Add(axis, TraceEvent::Jog);
 }
 
 void MotionTrace::OnStopSent(AxisId axis) {
-  axes_[Index(axis)].now.command = 0;
+  axes_[AxisIndex(axis)].now.command = 0;
   Add(axis, TraceEvent::Stop);
 }
 
 void MotionTrace::OnGotoTarget(AxisId axis, int target) {
-  axes_[Index(axis)].now.target = static_cast<float>(target);
+  axes_[AxisIndex(axis)].now.target = static_cast<float>(target);
   Add(axis, TraceEvent::GotoStart);
 }
 
 void MotionTrace::OnGotoEnded(AxisId axis) {
-  axes_[Index(axis)].now.target = kNoValue;
+  axes_[AxisIndex(axis)].now.target = kNoValue;
   Add(axis, TraceEvent::GotoEnd);
 }
 

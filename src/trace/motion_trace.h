@@ -72,7 +72,7 @@ class MotionTrace : public PanelObserver {
   // Seconds since the recording began.
   double Now() const;
 
-  const AxisTrace& Axis(AxisId axis) const { return axes_[Index(axis)]; }
+  const AxisTrace& Axis(AxisId axis) const { return axes_[AxisIndex(axis)]; }
   const Ring<FrameRecord>& Frames() const { return frames_; }
   // Frames ever recorded, including those the ring has let go.
   std::uint64_t FramesRecorded() const { return framesRecorded_; }
@@ -99,7 +99,6 @@ class MotionTrace : public PanelObserver {
   void OnByteRead(std::uint8_t byte, bool arrived, bool echo) override;
 
  private:
-  static std::size_t Index(AxisId axis) { return axis == AxisId::Pan ? 0 : 1; }
   void Add(AxisId axis, TraceEvent event);
   void TrimAxis(AxisTrace& trace, double now);
   FrameRecord& OpenFrame();

@@ -97,7 +97,7 @@ QWidget* CMotionViewDlg::BuildMotionTab() {
   auto* tab = new QWidget(this);
   auto* grid = new QGridLayout(tab);
   for (AxisId axis : kAxes) {
-    const int i = axis == AxisId::Pan ? 0 : 1;
+    const int i = static_cast<int>(AxisIndex(axis));
     plots_[i] = new TracePlot(trace_, axis, tab);
     dials_[i] = new AxisDial(trace_, axis, tab);
     grid->addWidget(plots_[i], i, 0);

@@ -155,13 +155,12 @@ void CPanelDlg::Shutdown() {
   shutDown_ = true;
   std::vector<std::string> messages;
   Job job = ShutdownJob();
-  panel_.Call(
-      [&messages, shutdown = std::move(job.run)](LineSide& side) {
-        side.CaptureMessages(&messages);
-        shutdown(side);
-        side.CaptureMessages(nullptr);
-      },
-      job.lane, job.stop);
+  job.run = [&messages, shutdown = std::move(job.run)](LineSide& side) {
+    side.CaptureMessages(&messages);
+    shutdown(side);
+    side.CaptureMessages(nullptr);
+  };
+  panel_.Call(std::move(job));
   // The window has gone with its boxes; the stops it sent on the way out still say
   // what went wrong.
   for (const std::string& m : messages) {

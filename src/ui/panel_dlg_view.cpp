@@ -76,7 +76,7 @@ void CPanelDlg::ApplyView(const PanelView& view) {
   }
   for (AxisId axis : kAxes) {
     SpeedScrollBar* bar = ScrollBar(axis);
-    const int position = view.scroll[axis == AxisId::Pan ? 0 : 1];
+    const int position = view.scroll[AxisIndex(axis)];
     if (!InputPending(Traits(axis).controls.scrollBar, view) && bar->value() != position &&
         position >= bar->minimum()) {
       bar->setValue(position);
