@@ -89,16 +89,6 @@ void LineSide::TakeInput(int controlId, std::uint64_t serial) {
   taken = std::max(taken, serial);
 }
 
-void LineSide::Edit(int controlId, const std::string& text, std::uint64_t serial) {
-  controls_.SetText(controlId, text);
-  TakeInput(controlId, serial);
-}
-
-void LineSide::SetCheck(int controlId, int state, std::uint64_t serial) {
-  controls_.SetCheck(controlId, state);
-  TakeInput(controlId, serial);
-}
-
 void LineSide::Type(int controlId, const std::string& text) {
   controls_.SetText(controlId, text);
 }

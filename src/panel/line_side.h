@@ -69,9 +69,6 @@ class LineSide : public PanelHost, public PanelHands {
 
   // An operator's input, numbered by the client that sent it, has been taken.
   void TakeInput(int controlId, std::uint64_t serial);
-  // The operator typed into an edit box or toggled a check box elsewhere.
-  void Edit(int controlId, const std::string& text, std::uint64_t serial);
-  void SetCheck(int controlId, int state, std::uint64_t serial);
 
   void AddMailbox(const std::shared_ptr<Mailbox>& mailbox);
   void RemoveMailbox(const std::shared_ptr<Mailbox>& mailbox);

@@ -265,34 +265,33 @@ void CPanelDlg::WatchTyping() {
     const int controlId = id;
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
       connect(edit, &QLineEdit::textChanged, this, [this, controlId](const QString& text) {
-        if (applying_) {
-          return;
+        if (!applying_) {
+          PostInput(controlId, [controlId, typed = text.toStdString()](MemoryControls& c) {
+            c.SetText(controlId, typed);
+          });
         }
-        const std::uint64_t serial = NextInput(controlId);
-        Job job;
-        job.lane = Job::Lane::kFirst;
-        job.run = [controlId, typed = text.toStdString(), serial](LineSide& side) {
-          side.Edit(controlId, typed, serial);
-        };
-        client_.Post(std::move(job));
       });
     } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
-      connect(box, &QCheckBox::stateChanged, this, [this, controlId, box] {
-        if (applying_) {
-          return;
+      connect(box, &QCheckBox::stateChanged, this, [this, controlId] {
+        if (!applying_) {
+          const int state = WidgetControls(built_).GetCheck(controlId);
+          PostInput(controlId,
+                    [controlId, state](MemoryControls& c) { c.SetCheck(controlId, state); });
         }
-        const std::uint64_t serial = NextInput(controlId);
-        const int state = WidgetControls(built_).GetCheck(controlId);
-        Job job;
-        job.lane = Job::Lane::kFirst;
-        job.run = [controlId, state, serial](LineSide& side) {
-          side.SetCheck(controlId, state, serial);
-        };
-        client_.Post(std::move(job));
-        (void)box;
       });
     }
   }
+}
+
+void CPanelDlg::PostInput(int controlId, std::function<void(MemoryControls&)> change) {
+  const std::uint64_t serial = NextInput(controlId);
+  Job job;
+  job.lane = Job::Lane::kFirst;
+  job.run = [controlId, serial, change = std::move(change)](LineSide& side) {
+    change(side.controls());
+    side.TakeInput(controlId, serial);
+  };
+  client_.Post(std::move(job));
 }
 
 void CPanelDlg::keyPressEvent(QKeyEvent* event) {

@@ -20,6 +20,8 @@
 
 namespace quillon {
 
+class MemoryControls;
+
 class CMotionViewDlg;
 class SpeedScrollBar;
 
@@ -106,6 +108,9 @@ class CPanelDlg : public QDialog, public PanelListener {
   void OnClick(int id);
   void OnScroll(AxisId axis, unsigned code, int position);
   std::uint64_t NextInput(int controlId);
+  // The operator's change of a box, in the panel's copy at once: ahead of any click of
+  // theirs that follows.
+  void PostInput(int controlId, std::function<void(MemoryControls&)> change);
   bool InputPending(int controlId, const PanelView& view) const;
   void ApplyView(const PanelView& view);
   void ApplyPendingView();
