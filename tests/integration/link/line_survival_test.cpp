@@ -39,14 +39,11 @@ using testing::RecordingLinkHost;
 using ::testing::StartsWith;
 using testing::TempDir;
 using testing::WriteLockFile;
+using testing::messages::kCommState;
+using testing::messages::kOpenFailed;
+using testing::messages::kWriteFailed;
 using testing::messages::LineLost;
 using Clock = std::chrono::steady_clock;
-
-const std::string kOpenFailed =
-    "Failed to Set the COM port chosen\n Please try a different com port or close the "
-    "application that is using the COM port chosen.";
-const std::string kCommState = "Failed to Set comm state\n";
-const std::string kWriteFailed = "Failed to write\n";
 
 // Room for a loaded machine around a 2 s deadline; the deadline itself is the lower bound.
 constexpr double kSlackSeconds = 1.5;
@@ -150,7 +147,7 @@ TEST_F(LineSurvivalTest, LockFileOfALiveProgram_HoldsThePort) {
   WriteLockFile(LockPath(), terminal.pid());
 
   EXPECT_FALSE(link.OpenPort("COM1", 9600, 1));
-  EXPECT_THAT(host.messages, ElementsAre(kOpenFailed + "\n\n" + pty->slavePath() +
+  EXPECT_THAT(host.messages, ElementsAre(std::string(kOpenFailed) + "\n\n" + pty->slavePath() +
                                          ": held by another program (pid " +
                                          std::to_string(terminal.pid()) + ")"));
   EXPECT_FALSE(port.IsOpen());
