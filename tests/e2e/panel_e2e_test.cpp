@@ -14,7 +14,7 @@
 #include "e2e/child_process.h"
 #include "e2e/driver_client.h"
 #include "e2e/terminal_settings.h"
-#include "link/uucp_lock.h"
+#include "integration/link/lock_files.h"
 #include "support/degrees_text.h"
 #include "support/panel_messages.h"
 
@@ -250,7 +250,7 @@ TEST_P(PanelClosingTest, StopsBothAxesBeforeTheProcessEnds) {
   // The device's lock goes with the panel, however it ended.
   const char* locks = std::getenv("QUILLON_LOCK_DIR");
   ASSERT_NE(locks, nullptr);
-  const std::string lock = std::string(locks) + "/LCK.." + UucpLock::LockName(device_);
+  const std::string lock = testing::LockPathIn(locks, device_);
   EXPECT_NE(access(lock.c_str(), F_OK), 0) << lock << " is left behind";
   // And the port is left as it was found.
   const std::optional<termios> left = testing::SettingsOf(device_);

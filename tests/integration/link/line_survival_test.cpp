@@ -12,7 +12,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -33,8 +32,11 @@ using testing::DeadPid;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using testing::LockPathIn;
+using testing::LockText;
 using testing::OtherProcess;
 using testing::PtyPair;
+using testing::ReadFile;
 using testing::RecordingLinkHost;
 using ::testing::StartsWith;
 using testing::TempDir;
@@ -63,9 +65,7 @@ class LineSurvivalTest : public ::testing::Test {
     link.linkOk = 1;
   }
 
-  std::string LockPath() const {
-    return locks.path() + "/LCK.." + UucpLock::LockName(pty->slavePath());
-  }
+  std::string LockPath() const { return LockPathIn(locks.path(), pty->slavePath()); }
 
   termios SlaveSettings() const {
     termios tio{};
@@ -157,11 +157,7 @@ TEST_F(LineSurvivalTest, LockFileOfALiveProgram_HoldsThePort) {
 TEST_F(LineSurvivalTest, StaleLockOfADeadProgram_IsRemovedAndTaken) {
   WriteLockFile(LockPath(), DeadPid());
   ASSERT_TRUE(link.OpenPort("COM1", 9600, 1));
-  std::ifstream lock(LockPath());
-  std::string contents((std::istreambuf_iterator<char>(lock)), std::istreambuf_iterator<char>());
-  char expected[16];
-  std::snprintf(expected, sizeof expected, "%10d\n", static_cast<int>(getpid()));
-  EXPECT_EQ(contents, expected);
+  EXPECT_EQ(ReadFile(LockPath()), LockText(getpid()));
 
   port.Close();
   EXPECT_FALSE(fs::exists(LockPath())) << "our lock goes with the port";
