@@ -13,10 +13,10 @@
 
 #include "e2e/child_process.h"
 #include "e2e/driver_client.h"
-#include "e2e/terminal_settings.h"
 #include "integration/link/lock_files.h"
 #include "support/degrees_text.h"
 #include "support/panel_messages.h"
+#include "support/terminal_settings.h"
 
 namespace quillon {
 namespace {

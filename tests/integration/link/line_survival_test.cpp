@@ -23,6 +23,7 @@
 #include "link/serial_link.h"
 #include "support/fake_serial_port.h"
 #include "support/panel_messages.h"
+#include "support/terminal_settings.h"
 
 namespace quillon {
 namespace {
@@ -68,11 +69,7 @@ class LineSurvivalTest : public ::testing::Test {
   std::string LockPath() const { return LockPathIn(locks.path(), pty->slavePath()); }
 
   termios SlaveSettings() const {
-    termios tio{};
-    const int fd = open(pty->slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    tcgetattr(fd, &tio);
-    close(fd);
-    return tio;
+    return testing::SettingsOf(pty->slavePath()).value_or(termios{});
   }
 
   std::unique_ptr<PtyPair> pty = std::make_unique<PtyPair>();
