@@ -96,8 +96,7 @@ TEST_F(SilentServiceTest, StopIsAnsweredAtOnceAndNoReplyShifts) {
     sent[i].push_back('p');
   }
   Client stopper(server->Port());
-  ASSERT_TRUE(quillon::testing::WaitFor(
-      [&] { return stopper.socket.state() == QAbstractSocket::ConnectedState; }));
+  ASSERT_TRUE(stopper.WaitConnected());
   bool stopSent = false;
   Clock::time_point stopAsked{};
   Clock::duration stopTook{};
@@ -136,8 +135,7 @@ TEST_F(SilentServiceTest, StopIsAnsweredAtOnceAndNoReplyShifts) {
 
 TEST_F(SilentServiceTest, PipelinedCommandsKeepTheirAnswers) {
   Client client(server->Port());
-  ASSERT_TRUE(quillon::testing::WaitFor(
-      [&] { return client.socket.state() == QAbstractSocket::ConnectedState; }));
+  ASSERT_TRUE(client.WaitConnected());
   const Clock::time_point asked = Clock::now();
   client.Send("p\nS\n_\n");
   const std::string received = client.Receive(3);
