@@ -32,6 +32,7 @@
 #include "panel/line_panel.h"
 #include "panel/line_side.h"
 #include "panel/panel_exchange.h"
+#include "qt_bench.h"
 #include "remote/line_runner.h"
 #include "remote/rotctl_server.h"
 #include "sim/positioner.h"
@@ -99,12 +100,7 @@ struct Rig {
     port.SetDevices({{"COM1", sim.DevicePath()}});
     line = std::make_unique<LinePanel>(port);
     panel = std::make_unique<CPanelDlg>(*line);
-    QTimer answer;  // OK in the port dialog: COM1, 9600 baud, echo
-    QObject::connect(&answer, &QTimer::timeout, [] {
-      if (auto* dialog = dynamic_cast<CComPortDlg*>(QApplication::activeModalWidget()))
-        dynamic_cast<QPushButton*>(dialog->Control(1))->click();
-    });
-    answer.start(5);
+    PortDialogAnswer answer;
     panel->OnInitDialog();
     panel->show();
   }
@@ -117,9 +113,7 @@ struct Rig {
     return options;
   }
   void Click(int id) { dynamic_cast<QAbstractButton*>(panel->Control(id))->click(); }
-  void Type(int id, const char* text) {
-    dynamic_cast<QLineEdit*>(panel->Control(id))->setText(QString::fromUtf8(text));
-  }
+  void Type(int id, const char* text) { SetText(*panel, id, text); }
   bool FrameSince(std::size_t first, const std::string& wanted) const {
     for (const qm4sim::Frame& f : sim.FramesSince(first))
       if (f.bytes == wanted)
@@ -292,14 +286,5 @@ BENCHMARK(BM_StopAnswerSilentPolled)->Iterations(1)->UseRealTime()->Unit(benchma
 }  // namespace quillon::bench
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  int qtArgc = 1;
-  QApplication app(qtArgc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return quillon::bench::RunQtBenchmarks(argc, argv);
 }

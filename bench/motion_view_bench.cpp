@@ -21,6 +21,7 @@
 #include "e2e/child_process.h"
 #include "link/posix_serial_port.h"
 #include "panel/line_side.h"
+#include "qt_bench.h"
 #include "ui/com_port_dlg.h"
 #include "ui/line_monitor.h"
 #include "ui/motion_view_dlg.h"
@@ -73,22 +74,6 @@ class Simulator {
   std::string device_;
 };
 
-// Presses OK in the port dialog the panel opens at start (COM1, 9600, echo).
-class PortDialogAnswer {
- public:
-  PortDialogAnswer() {
-    QObject::connect(&poll_, &QTimer::timeout, [] {
-      if (auto* dialog = dynamic_cast<CComPortDlg*>(QApplication::activeModalWidget())) {
-        dynamic_cast<QPushButton*>(dialog->Control(1))->click();
-      }
-    });
-    poll_.start(5);
-  }
-
- private:
-  QTimer poll_;
-};
-
 void WaitFor(const std::function<bool()>& done, Simulator& sim) {
   QEventLoop loop;
   QTimer check;
@@ -99,10 +84,6 @@ void WaitFor(const std::function<bool()>& done, Simulator& sim) {
   });
   check.start(200);
   loop.exec();
-}
-
-void SetText(CPanelDlg& panel, int id, const char* text) {
-  dynamic_cast<QLineEdit*>(panel.Control(id))->setText(QString::fromUtf8(text));
 }
 
 struct GotoRun {
@@ -212,14 +193,5 @@ BENCHMARK(BM_GotoWithMotionView)
 }  // namespace quillon::bench
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  int qtArgc = 1;
-  QApplication app(qtArgc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return quillon::bench::RunQtBenchmarks(argc, argv);
 }

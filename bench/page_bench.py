@@ -38,7 +38,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'
 import chain  # noqa: E402
 
 REPLY = re.compile(r'reply: \S+ node=(\d+)')
-ROTCTLD_PORT = chain.ROTCTLD_PORT
 PAGES = 5
 TICKS_PER_SECOND = os.sysconf('SC_CLK_TCK')
 
@@ -71,11 +70,10 @@ class Rig:
         self.sim = chain.Simulator(os.path.join(build, 'src/sim/qm4-sim'), ['--verbose'])
         self.quillon = chain.Quillon(os.path.join(build, 'src/app/quillon'), self.sim.device,
                                      self.home)
-        _, line = self.quillon.wait_line(self.quillon.err, ROTCTLD_PORT.search)
+        _, line = self.quillon.wait_line(self.quillon.err, chain.ROTCTLD_PORT.search)
         self.rotctld = socket.create_connection(
-            ('127.0.0.1', int(ROTCTLD_PORT.search(line).group(1))), timeout=chain.WAIT)
-        at, _ = self.sim.wait_frame('Bf')
-        self.sim.wait_frame('Af', at)
+            ('127.0.0.1', int(chain.ROTCTLD_PORT.search(line).group(1))), timeout=chain.WAIT)
+        self.sim.wait_first_readings()
         self.browser = None
 
     def new_browser(self):
@@ -88,7 +86,11 @@ class Rig:
         self.rotctld.sendall(line.encode() + b'\n')
         answer = b''
         while not answer.endswith(b'\n'):
-            answer += self.rotctld.recv(256)
+            chunk = self.rotctld.recv(256)
+            if not chunk:
+                raise ConnectionError(f'{line}: the service closed the connection after '
+                                      f'{answer!r}')
+            answer += chunk
         return answer.decode().strip()
 
     def both_at_rest(self, since):
@@ -201,9 +203,7 @@ def gone_to_stop(rig, runs):
             chain.open_page(driver, rig.quillon)
             if way == 'tab closed':
                 # The page in a second tab, the one in front: hiding it would let go.
-                driver.switch_to.new_window('tab')
-                driver.get(rig.quillon.base_url)
-                chain.wait_page(driver, chain.connected)
+                chain.open_another_tab(driver, rig.quillon)
             since = rig.sim.mark()
             direction = 'cw' if i % 2 == 0 else 'ccw'
             button = chain.axis_element(driver, 'pan', f'.jog-{direction}')
@@ -229,9 +229,7 @@ def open_pages(rig, count):
     driver = rig.new_browser()
     chain.open_page(driver, rig.quillon)
     for _ in range(count - 1):
-        driver.switch_to.new_window('tab')
-        driver.get(rig.quillon.base_url)
-        chain.wait_page(driver, chain.connected)
+        chain.open_another_tab(driver, rig.quillon)
 
 
 def cpu_during_goto(rig, rounds):
@@ -239,14 +237,9 @@ def cpu_during_goto(rig, rounds):
     shares = {0: [], PAGES: []}
     # From the middle, so every go-to below moves both axes.
     rig.rotctl('P 180 180')
-    deadline = time.monotonic() + 120
-    while any(abs(deg - 180) > 2 or moving for deg, moving in rig.sim.where().values()):
-        if time.monotonic() > deadline:
-            raise AssertionError(f'the axes never came to 180 degrees: {rig.sim.where()}')
-        try:
-            rig.sim.wait_frame(lambda f: True, rig.sim.mark(), timeout=0.2)
-        except AssertionError:
-            pass  # the next look
+    rig.sim.wait_where(
+        lambda axes: all(abs(deg - 180) <= 2 and not moving for deg, moving in axes.values()),
+        120, 'both axes within 2 degrees of 180 and at rest')
     target = 300
     for _ in range(rounds):
         for pages in (0, PAGES):

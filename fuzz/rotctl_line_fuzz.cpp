@@ -8,17 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "remote/rotctl_protocol.h"
 
 namespace {
 
 using namespace quillon::remote;
-
-void Check(bool ok) {
-  if (!ok) {
-    __builtin_trap();
-  }
-}
+using quillon::fuzz::Check;
 
 bool InDomain(const Command& c) {
   if (c.Is(Verb::SetPos)) {

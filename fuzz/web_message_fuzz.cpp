@@ -12,12 +12,14 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_check.h"
 #include "web/web_messages.h"
 #include "web/web_token.h"
 
 namespace {
 
 using namespace quillon::web;
+using quillon::fuzz::Check;
 
 constexpr std::array kReasons{kRefusedTooLong,        kRefusedNotJson, kRefusedNotObject,
                               kRefusedDuplicateField, kRefusedNoOp,    kRefusedUnknownOp,
@@ -48,38 +50,26 @@ bool InDomain(const WebCommand& c) {
 
 void CheckCommand(std::string_view frame) {
   const ParsedCommand parsed = ParseCommand(frame);
-  if (parsed.command.has_value() == !parsed.reason.empty()) {
-    __builtin_trap();
-  }
+  Check(parsed.command.has_value() != !parsed.reason.empty());
   if (!parsed.command) {
-    if (!KnownReason(parsed.reason) ||
-        (frame.size() > kMaxCommandBytes) != (parsed.reason == kRefusedTooLong)) {
-      __builtin_trap();
-    }
+    Check(KnownReason(parsed.reason) &&
+          (frame.size() > kMaxCommandBytes) == (parsed.reason == kRefusedTooLong));
     return;
   }
-  if (!InDomain(*parsed.command)) {
-    __builtin_trap();
-  }
+  Check(InDomain(*parsed.command));
 }
 
 void CheckToken(std::string_view text) {
   const auto fromQuery = TokenFromQuery(text);
   const auto fromCookie = TokenFromCookie(text);
-  if ((fromQuery && !IsTokenText(*fromQuery)) || (fromCookie && !IsTokenText(*fromCookie))) {
-    __builtin_trap();
-  }
-  if (fromQuery && !TokensEqual(*fromQuery, *fromQuery)) {
-    __builtin_trap();
-  }
+  Check((!fromQuery || IsTokenText(*fromQuery)) && (!fromCookie || IsTokenText(*fromCookie)));
+  Check(!fromQuery || TokensEqual(*fromQuery, *fromQuery));
 }
 
 void CheckNotice(std::string_view text) {
   const std::string message = NoticeMessage({1, std::string(text)});
   const QJsonDocument d = QJsonDocument::fromJson(QByteArray::fromStdString(message));
-  if (!d.isObject() || d.object().value("type") != QJsonValue("notice")) {
-    __builtin_trap();
-  }
+  Check(d.isObject() && d.object().value("type") == QJsonValue("notice"));
 }
 
 }  // namespace

@@ -201,18 +201,30 @@ class Simulator(Child):
             since += 1
         return axes
 
-    def wait_at_rest(self, node, timeout=WAIT):
+    def wait_where(self, test, timeout, what):
+        """Asks where the axes are until test(where()) is true; returns that answer.
+        `what` names the awaited state in the failure."""
         deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            degrees, moving = self.where()[node]
-            if not moving:
-                return degrees
+        while True:
+            axes = self.where()
+            if test(axes):
+                return axes
+            if time.monotonic() > deadline:
+                raise AssertionError(f'waited {timeout} s in vain for {what}; last: {axes}')
             # The next frame on the line, or a tick's worth of waiting for one.
             try:
                 self.wait_frame(lambda f: True, self.mark(), timeout=0.2)
             except AssertionError:
                 pass
-        raise AssertionError(f'node {node} still moving after {timeout} s')
+
+    def wait_at_rest(self, node, timeout=WAIT):
+        axes = self.wait_where(lambda axes: not axes[node][1], timeout, f'node {node} at rest')
+        return axes[node][0]
+
+    def wait_first_readings(self):
+        """The first reading of tilt (Bf), then of pan (Af) after it, is on the line."""
+        at, _ = self.wait_frame('Bf')
+        self.wait_frame('Af', at)
 
 
 def _without_state_directory():
@@ -401,6 +413,14 @@ def open_page(driver, quillon):
     wait_page(driver, connected, message='the page never connected')
 
 
+def open_another_tab(driver, quillon):
+    """The page once more in a new tab, the one in front, then connected; no token: the
+    cookie is the browser's now."""
+    driver.switch_to.new_window('tab')
+    driver.get(quillon.base_url)
+    wait_page(driver, connected)
+
+
 # A page's shown angles as they change: [axis, text, whether the page shows a go-to
 # running on that axis, the browser's clock (performance.timeOrigin + now(), in ms)].
 RECORD_CHANGES = """
@@ -543,6 +563,5 @@ class ChainTest(unittest.TestCase):
     def wait_service_settled(self):
         """The headless service's first reading of both axes is on the line: after it
         nothing more goes down the line unless someone asks."""
-        at, _ = self.sim.wait_frame('Bf')
-        self.sim.wait_frame('Af', at)
+        self.sim.wait_first_readings()
 

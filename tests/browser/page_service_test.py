@@ -114,9 +114,7 @@ class PageOnTheServiceTest(chain.ChainTest):
     def test_hold_ends_with_a_stop_when_the_page_goes(self):
         for name, go, logged, back in GOINGS:
             with self.subTest(name):
-                self.driver.switch_to.new_window('tab')
-                self.driver.get(self.quillon.base_url)  # the cookie is the browser's now
-                chain.wait_page(self.driver, chain.connected)
+                chain.open_another_tab(self.driver, self.quillon)
                 since = self.sim.mark()
                 log_since = len(self.quillon.err)
                 press_pointer(self.driver, 'pan', 'cw')

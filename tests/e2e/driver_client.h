@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -22,19 +23,36 @@ inline std::string AskDriver(ChildProcess& panel, const std::string& command) {
 // with questions and starve the simulated positioner of the time it needs to answer.
 inline constexpr std::chrono::milliseconds kDriverPollPause{20};
 
+// Asks until accept(answer) is true, with a pause between questions; false once the
+// timeout has passed. `last` (may be null) gets the last answer, for the caller's failure.
+inline bool AskUntil(ChildProcess& panel, const std::string& command,
+                     const std::function<bool(const std::string&)>& accept,
+                     std::chrono::milliseconds timeout, std::string* last) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::string answer;
+  bool accepted = false;
+  while (!accepted && std::chrono::steady_clock::now() < deadline) {
+    answer = AskDriver(panel, command);
+    accepted = accept(answer);
+    if (!accepted) {
+      std::this_thread::sleep_for(kDriverPollPause);
+    }
+  }
+  if (last != nullptr) {
+    *last = answer;
+  }
+  return accepted;
+}
+
 // Asks until the answer is "ok EXPECTED", since the panel may be busy on the line
 // meanwhile; a test failure says what it answered instead.
 inline bool WaitForDriver(ChildProcess& panel, const std::string& command,
                           const std::string& expected,
                           std::chrono::seconds timeout = std::chrono::seconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::string last;
-  while (std::chrono::steady_clock::now() < deadline) {
-    last = AskDriver(panel, command);
-    if (last == "ok " + expected) {
-      return true;
-    }
-    std::this_thread::sleep_for(kDriverPollPause);
+  const auto isExpected = [&](const std::string& answer) { return answer == "ok " + expected; };
+  if (AskUntil(panel, command, isExpected, timeout, &last)) {
+    return true;
   }
   ADD_FAILURE() << command << " answered \"" << last << "\", expected \"ok " << expected << '"';
   return false;
@@ -44,14 +62,12 @@ inline bool WaitForDriver(ChildProcess& panel, const std::string& command,
 inline bool WaitForDriverPrefix(ChildProcess& panel, const std::string& command,
                                 const std::string& prefix,
                                 std::chrono::seconds timeout = std::chrono::seconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::string last;
-  while (std::chrono::steady_clock::now() < deadline) {
-    last = AskDriver(panel, command);
-    if (last.rfind("ok " + prefix, 0) == 0) {
-      return true;
-    }
-    std::this_thread::sleep_for(kDriverPollPause);
+  const auto startsSo = [&](const std::string& answer) {
+    return answer.rfind("ok " + prefix, 0) == 0;
+  };
+  if (AskUntil(panel, command, startsSo, timeout, &last)) {
+    return true;
   }
   ADD_FAILURE() << command << " answered \"" << last << "\", expected \"ok " << prefix << "...\"";
   return false;

@@ -13,10 +13,10 @@
 
 #include "e2e/child_process.h"
 #include "e2e/driver_client.h"
-#include "e2e/terminal_settings.h"
-#include "link/uucp_lock.h"
+#include "integration/link/lock_files.h"
 #include "support/degrees_text.h"
 #include "support/panel_messages.h"
+#include "support/terminal_settings.h"
 
 namespace quillon {
 namespace {
@@ -61,12 +61,9 @@ class PanelE2eTest : public ::testing::Test {
 
   // Asks until the answer differs from `before` (a display that follows the axis).
   bool WaitForChange(const std::string& command, const std::string& before) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (Ask(command) != before)
-        return true;
-      std::this_thread::sleep_for(testing::kDriverPollPause);
-    }
+    const auto changed = [&](const std::string& answer) { return answer != before; };
+    if (testing::AskUntil(*panel_, command, changed, 20s, nullptr))
+      return true;
     ADD_FAILURE() << command << " kept answering \"" << before << '"';
     return false;
   }
@@ -165,14 +162,10 @@ TEST_F(PanelE2eTest, JogSpeedChangePollingAndStopBoth) {
   ASSERT_TRUE(WaitFor("get 1066", "025"));
   // The limits show first; the angle read right after them follows in the next view.
   std::string first;
-  const auto shown = [&] {
-    first = Ask("get 1055");
-    return first.rfind("ok ", 0) == 0 && testing::LooksLikeDegrees(first.substr(3));
+  const auto shown = [](const std::string& answer) {
+    return answer.rfind("ok ", 0) == 0 && testing::LooksLikeDegrees(answer.substr(3));
   };
-  for (const auto until = std::chrono::steady_clock::now() + 20s;
-       !shown() && std::chrono::steady_clock::now() < until;) {
-    std::this_thread::sleep_for(testing::kDriverPollPause);
-  }
+  testing::AskUntil(*panel_, "get 1055", shown, 20s, &first);
   ASSERT_TRUE(testing::LooksLikeDegrees(first.substr(3))) << first;
   ASSERT_TRUE(WaitForChange("get 1055", first));
 
@@ -257,7 +250,7 @@ TEST_P(PanelClosingTest, StopsBothAxesBeforeTheProcessEnds) {
   // The device's lock goes with the panel, however it ended.
   const char* locks = std::getenv("QUILLON_LOCK_DIR");
   ASSERT_NE(locks, nullptr);
-  const std::string lock = std::string(locks) + "/LCK.." + UucpLock::LockName(device_);
+  const std::string lock = testing::LockPathIn(locks, device_);
   EXPECT_NE(access(lock.c_str(), F_OK), 0) << lock << " is left behind";
   // And the port is left as it was found.
   const std::optional<termios> left = testing::SettingsOf(device_);

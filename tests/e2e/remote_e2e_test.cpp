@@ -24,7 +24,7 @@
 
 #include "e2e/child_process.h"
 #include "e2e/driver_client.h"
-#include "e2e/terminal_settings.h"
+#include "support/terminal_settings.h"
 
 namespace quillon {
 namespace {

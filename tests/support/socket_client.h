@@ -36,6 +36,11 @@ class Client {
 
   void Send(const QByteArray& bytes) { socket.write(bytes); }
 
+  // False when the connection is not made within the usual wait.
+  bool WaitConnected() {
+    return WaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; });
+  }
+
   // Everything received once it holds `count` newlines.
   std::string Receive(int count) {
     const bool enough = WaitFor(

@@ -16,6 +16,7 @@
 #include "link/posix_serial_port.h"
 #include "sim/positioner.h"
 #include "support/line_probe.h"
+#include "support/sim_options.h"
 #include "ui/modal_responder.h"
 #include "ui/panel_dlg.h"
 
@@ -44,10 +45,7 @@ constexpr int kNode[] = {1, 2};
 class EndingHostsTest : public ::testing::TestWithParam<EndingCase> {
  protected:
   void SetUp() override {
-    qm4sim::Options options;
-    options.axes[0].initialDegrees = 90.0;  // a long way from either limit
-    options.axes[1].initialDegrees = 90.0;
-    sim = std::make_unique<qm4sim::Positioner>(options);
+    sim = std::make_unique<qm4sim::Positioner>(MidTravel());
     std::string error;
     ASSERT_TRUE(sim->Start(&error)) << error;
     port.SetDevices({{"COM1", sim->DevicePath()}});

@@ -16,6 +16,7 @@
 
 #include "link/posix_serial_port.h"
 #include "sim/positioner.h"
+#include "support/sim_options.h"
 #include "ui/line_monitor.h"
 #include "ui/motion_view_dlg.h"
 #include "ui/panel_fixture.h"
@@ -259,13 +260,6 @@ TEST(MotionViewAtStartTest, OpensOnceThePanelShowsAndLeavesItTheKeyboard) {
     EXPECT_EQ(panel.focusWidget(), panel.Control(kPan.node));
   }
   EXPECT_EQ(LineProbe(line).On([&port](LineSide&) { return port.written; }), "");
-}
-
-qm4sim::Options MidTravel() {
-  qm4sim::Options options;
-  options.axes[0].initialDegrees = 90.0;
-  options.axes[1].initialDegrees = 90.0;
-  return options;
 }
 
 // The panel on the simulated positioner over a real pseudo-terminal, with the

@@ -19,6 +19,7 @@
 #include "support/frame_grammar.h"
 #include "support/line_probe.h"
 #include "support/panel_messages.h"
+#include "support/sim_options.h"
 #include "ui/modal_responder.h"
 #include "ui/panel_dlg.h"
 
@@ -34,13 +35,6 @@ namespace panel_ids = ::quillon::panel_ids;
 using testing::messages::LineLost;
 const std::string kCaption = "Velkor RS-485 QM-4 GUI";
 const std::string kNoResponse = "No Response is received from the Positioner.";
-
-qm4sim::Options MidTravel() {
-  qm4sim::Options options;
-  options.axes[0].initialDegrees = 90.0;
-  options.axes[1].initialDegrees = 90.0;
-  return options;
-}
 
 // The panel on the simulated positioner behind a stable name, as a USB adapter is
 // reached through /dev/serial/by-id/...: unplugging closes the device and removes the

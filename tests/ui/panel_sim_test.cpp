@@ -13,6 +13,7 @@
 #include "panel/panel_exchange.h"
 #include "sim/positioner.h"
 #include "support/line_probe.h"
+#include "support/sim_options.h"
 #include "ui/modal_responder.h"
 #include "ui/panel_dlg.h"
 
@@ -22,13 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const AxisControlIds& kPan = kPanTraits.controls;
-
-qm4sim::Options MidTravel() {
-  qm4sim::Options options;
-  options.axes[0].initialDegrees = 90.0;
-  options.axes[1].initialDegrees = 90.0;
-  return options;
-}
 
 class PanelSimTest : public ::testing::Test {
  protected:

@@ -12,7 +12,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -24,6 +23,7 @@
 #include "link/serial_link.h"
 #include "support/fake_serial_port.h"
 #include "support/panel_messages.h"
+#include "support/terminal_settings.h"
 
 namespace quillon {
 namespace {
@@ -33,20 +33,20 @@ using testing::DeadPid;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using testing::LockPathIn;
+using testing::LockText;
 using testing::OtherProcess;
 using testing::PtyPair;
+using testing::ReadFile;
 using testing::RecordingLinkHost;
 using ::testing::StartsWith;
 using testing::TempDir;
 using testing::WriteLockFile;
+using testing::messages::kCommState;
+using testing::messages::kOpenFailed;
+using testing::messages::kWriteFailed;
 using testing::messages::LineLost;
 using Clock = std::chrono::steady_clock;
-
-const std::string kOpenFailed =
-    "Failed to Set the COM port chosen\n Please try a different com port or close the "
-    "application that is using the COM port chosen.";
-const std::string kCommState = "Failed to Set comm state\n";
-const std::string kWriteFailed = "Failed to write\n";
 
 // Room for a loaded machine around a 2 s deadline; the deadline itself is the lower bound.
 constexpr double kSlackSeconds = 1.5;
@@ -66,16 +66,10 @@ class LineSurvivalTest : public ::testing::Test {
     link.linkOk = 1;
   }
 
-  std::string LockPath() const {
-    return locks.path() + "/LCK.." + UucpLock::LockName(pty->slavePath());
-  }
+  std::string LockPath() const { return LockPathIn(locks.path(), pty->slavePath()); }
 
   termios SlaveSettings() const {
-    termios tio{};
-    const int fd = open(pty->slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    tcgetattr(fd, &tio);
-    close(fd);
-    return tio;
+    return testing::SettingsOf(pty->slavePath()).value_or(termios{});
   }
 
   std::unique_ptr<PtyPair> pty = std::make_unique<PtyPair>();
@@ -150,7 +144,7 @@ TEST_F(LineSurvivalTest, LockFileOfALiveProgram_HoldsThePort) {
   WriteLockFile(LockPath(), terminal.pid());
 
   EXPECT_FALSE(link.OpenPort("COM1", 9600, 1));
-  EXPECT_THAT(host.messages, ElementsAre(kOpenFailed + "\n\n" + pty->slavePath() +
+  EXPECT_THAT(host.messages, ElementsAre(std::string(kOpenFailed) + "\n\n" + pty->slavePath() +
                                          ": held by another program (pid " +
                                          std::to_string(terminal.pid()) + ")"));
   EXPECT_FALSE(port.IsOpen());
@@ -160,11 +154,7 @@ TEST_F(LineSurvivalTest, LockFileOfALiveProgram_HoldsThePort) {
 TEST_F(LineSurvivalTest, StaleLockOfADeadProgram_IsRemovedAndTaken) {
   WriteLockFile(LockPath(), DeadPid());
   ASSERT_TRUE(link.OpenPort("COM1", 9600, 1));
-  std::ifstream lock(LockPath());
-  std::string contents((std::istreambuf_iterator<char>(lock)), std::istreambuf_iterator<char>());
-  char expected[16];
-  std::snprintf(expected, sizeof expected, "%10d\n", static_cast<int>(getpid()));
-  EXPECT_EQ(contents, expected);
+  EXPECT_EQ(ReadFile(LockPath()), LockText(getpid()));
 
   port.Close();
   EXPECT_FALSE(fs::exists(LockPath())) << "our lock goes with the port";

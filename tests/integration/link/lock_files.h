@@ -9,10 +9,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "link/uucp_lock.h"
 
 namespace quillon::testing {
 
@@ -83,9 +86,20 @@ inline int DeadPid() {
   return pid;
 }
 
-// A lock file as serial programs write it: the pid in ten characters and a newline.
+// A lock file's text as serial programs write it: the pid in ten characters and a newline.
+inline std::string LockText(int pid) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%10d\n", pid);
+  return text;
+}
+
+// Where the lock of `device` goes in the lock folder `dir`.
+inline std::string LockPathIn(const std::string& dir, const std::string& device) {
+  return dir + "/LCK.." + UucpLock::LockName(device);
+}
+
 inline void WriteLockFile(const std::string& path, int pid) {
-  std::ofstream(path) << std::string(10 - std::to_string(pid).size(), ' ') << pid << '\n';
+  std::ofstream(path) << LockText(pid);
 }
 
 inline std::string ReadFile(const std::string& path) {

@@ -17,6 +17,7 @@
 #include "link/posix_serial_port.h"
 #include "link/serial_link.h"
 #include "support/fake_serial_port.h"
+#include "support/terminal_settings.h"
 
 namespace quillon {
 namespace {
@@ -26,12 +27,9 @@ using testing::PtyPair;
 using testing::RecordingLinkHost;
 using testing::TempDir;
 
+// All zero where the device cannot be read, as a failed read leaves them.
 termios Settings(const std::string& device) {
-  termios tio{};
-  const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  tcgetattr(fd, &tio);
-  close(fd);
-  return tio;
+  return testing::SettingsOf(device).value_or(termios{});
 }
 
 // Every field, so that a difference shows which one it is.

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -24,18 +23,14 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::hours;
 using std::chrono::seconds;
+using testing::LockPathIn;
+using testing::LockText;
 using testing::OtherProcess;
 using testing::PtyPair;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteLockFile;
 using Result = UucpLock::Result;
-
-std::string OurLockText() {
-  char text[16];
-  std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
-  return text;
-}
 
 class UucpLockTest : public ::testing::Test {
  protected:
@@ -44,9 +39,7 @@ class UucpLockTest : public ::testing::Test {
     ASSERT_FALSE(locks.path().empty());
   }
 
-  std::string LockPath() const {
-    return locks.path() + "/LCK.." + UucpLock::LockName(pty.slavePath());
-  }
+  std::string LockPath() const { return LockPathIn(locks.path(), pty.slavePath()); }
 
   PtyPair pty;
   TempDir locks;
@@ -89,7 +82,7 @@ TEST_P(LockHolderTest, LiveHoldersFromBeforeTheFileHoldIt) {
     EXPECT_EQ(holderPid, pid);
     EXPECT_EQ(UucpLock::ParseHolder(ReadFile(LockPath())), pid) << "left alone";
   } else {
-    EXPECT_EQ(ReadFile(LockPath()), OurLockText());
+    EXPECT_EQ(ReadFile(LockPath()), LockText(getpid()));
   }
 }
 
@@ -129,7 +122,7 @@ TEST_F(UucpLockTest, SecondLockOfThisProcessOnTheDevice_LeavesTheFirstOnesFile) 
   UucpLock second(locks.path());
   EXPECT_EQ(second.Acquire(pty.slavePath()), Result::kTaken);
   second.Release();
-  EXPECT_EQ(ReadFile(LockPath()), OurLockText());
+  EXPECT_EQ(ReadFile(LockPath()), LockText(getpid()));
   lock.Release();
   EXPECT_FALSE(fs::exists(LockPath()));
 }
@@ -138,7 +131,7 @@ TEST_F(UucpLockTest, SecondLockOfThisProcessOnTheDevice_LeavesTheFirstOnesFile) 
 TEST_F(UucpLockTest, FifoUnderTheLockName_IsRemovedWithoutWaiting) {
   ASSERT_EQ(mkfifo(LockPath().c_str(), 0644), 0);
   EXPECT_EQ(lock.Acquire(pty.slavePath()), Result::kTaken);
-  EXPECT_EQ(ReadFile(LockPath()), OurLockText());
+  EXPECT_EQ(ReadFile(LockPath()), LockText(getpid()));
 }
 
 // Sets an environment variable for one test, and puts back what was there.
@@ -169,7 +162,7 @@ TEST_F(UucpLockTest, PortWithoutALockFolderOfItsOwn_UsesTheFolderTheVariableName
   const ScopedVariable folder("QUILLON_LOCK_DIR", locks.path());
   PosixSerialPort port;
   ASSERT_TRUE(port.Open(pty.slavePath()));
-  EXPECT_EQ(ReadFile(LockPath()), OurLockText());
+  EXPECT_EQ(ReadFile(LockPath()), LockText(getpid()));
   port.Close();
   EXPECT_FALSE(fs::exists(LockPath()));
 }

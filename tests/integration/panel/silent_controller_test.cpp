@@ -8,6 +8,7 @@
 
 #include "integration/panel/line_rig.h"
 #include "panel/panel_exchange.h"
+#include "support/sim_options.h"
 
 namespace quillon::testing {
 namespace {
@@ -18,15 +19,8 @@ using Texts = std::vector<std::string>;
 constexpr const AxisControlIds& kPan = kPanTraits.controls;
 constexpr const AxisControlIds& kTilt = kTiltTraits.controls;
 
-qm4sim::Options Start() {
-  qm4sim::Options options;
-  options.axes[0].initialDegrees = 90.0;
-  options.axes[1].initialDegrees = 90.0;
-  return options;
-}
-
 TEST(SilentControllerTest, TheOtherAxisGotoEndsAtItsTargetWithItsStop) {
-  LineRig rig(Start());
+  LineRig rig(MidTravel());
   ASSERT_TRUE(rig.Start());
   rig.Click(kTilt.feedbackButton);
   rig.Click(kPan.directionCw);  // polled on every tick while it jogs

@@ -13,6 +13,7 @@
 #include "integration/panel/line_rig.h"
 #include "panel/panel_exchange.h"
 #include "remote/line_runner.h"
+#include "support/sim_options.h"
 
 namespace quillon::testing {
 namespace {
@@ -78,13 +79,6 @@ Texts StopFrames(StopKind kind) {
 
 bool IsStopFrame(const std::string& frame) {
   return frame.size() == 5 && frame[1] == 's';
-}
-
-qm4sim::Options MidTravel() {
-  qm4sim::Options options;
-  options.axes[0].initialDegrees = 90.0;
-  options.axes[1].initialDegrees = 90.0;
-  return options;
 }
 
 class StopPreemptionTest : public ::testing::TestWithParam<StopCase> {

@@ -178,16 +178,21 @@ TEST_F(RotctlServerTest, QuitAnswersWhatCameBeforeThenCloses) {
   EXPECT_EQ(runner.executed, std::vector<std::string>{"get_pos"});
 }
 
+// Connects the blocking socket `fd` to `port` on the loopback address.
+bool ConnectToLoopback(int fd, quint16 port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
 // A raw socket, for what QTcpSocket does not do: close its sending side only.
 class RawClient {
  public:
   explicit RawClient(quint16 port) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    connected_ = ConnectToLoopback(fd_, port);
   }
   ~RawClient() { ::close(fd_); }
   bool connected() const { return connected_; }
@@ -316,7 +321,7 @@ TEST_F(RotctlServerTest, IdleClientsGiveWayToANewcomer) {
   EXPECT_EQ(clients.front()->Receive(2), "1.00\n2.00\n");
   now += std::chrono::seconds(20);
   auto late = std::make_unique<Client>(server.Port());
-  ASSERT_TRUE(WaitFor([&] { return late->socket.state() == QAbstractSocket::ConnectedState; }));
+  ASSERT_TRUE(late->WaitConnected());
   late->Send("S\n");
   EXPECT_EQ(late->Receive(1), "RPRT 0\n");
   EXPECT_TRUE(clients[1]->WaitClosed()) << "the client idle longest gave way";
@@ -333,11 +338,7 @@ class Flooder {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     const int small = 4096;
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    connected_ = ConnectToLoopback(fd_, port);
   }
   ~Flooder() { ::close(fd_); }
 

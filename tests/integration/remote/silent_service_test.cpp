@@ -12,6 +12,7 @@
 #include "panel/panel_exchange.h"
 #include "remote/line_runner.h"
 #include "remote/rotctl_server.h"
+#include "support/sim_options.h"
 #include "support/socket_client.h"
 
 namespace quillon::remote {
@@ -21,13 +22,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using quillon::testing::Client;
 using quillon::testing::LineRig;
-
-qm4sim::Options MidTravel() {
-  qm4sim::Options options;
-  options.axes[0].initialDegrees = 90.0;
-  options.axes[1].initialDegrees = 90.0;
-  return options;
-}
+using quillon::testing::MidTravel;
 
 // Splits what a client received into one answer per command, knowing what it sent:
 // a reading is two angle lines or one RPRT, anything else one RPRT.
@@ -101,8 +96,7 @@ TEST_F(SilentServiceTest, StopIsAnsweredAtOnceAndNoReplyShifts) {
     sent[i].push_back('p');
   }
   Client stopper(server->Port());
-  ASSERT_TRUE(quillon::testing::WaitFor(
-      [&] { return stopper.socket.state() == QAbstractSocket::ConnectedState; }));
+  ASSERT_TRUE(stopper.WaitConnected());
   bool stopSent = false;
   Clock::time_point stopAsked{};
   Clock::duration stopTook{};
@@ -141,8 +135,7 @@ TEST_F(SilentServiceTest, StopIsAnsweredAtOnceAndNoReplyShifts) {
 
 TEST_F(SilentServiceTest, PipelinedCommandsKeepTheirAnswers) {
   Client client(server->Port());
-  ASSERT_TRUE(quillon::testing::WaitFor(
-      [&] { return client.socket.state() == QAbstractSocket::ConnectedState; }));
+  ASSERT_TRUE(client.WaitConnected());
   const Clock::time_point asked = Clock::now();
   client.Send("p\nS\n_\n");
   const std::string received = client.Receive(3);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "integration/panel/line_rig.h"
+#include "support/sim_options.h"
 #include "support/socket_client.h"
 #include "web/web_service.h"
 #include "web/web_token.h"
@@ -24,18 +25,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using quillon::testing::LineRig;
+using quillon::testing::MidTravel;
 using quillon::testing::WaitFor;
 
 const std::string kToken(64, 'a');
 constexpr std::chrono::milliseconds kQuiet{300};
 const std::string kOtherToken(64, 'b');
-
-qm4sim::Options MidTravel() {
-  qm4sim::Options options;
-  options.axes[0].initialDegrees = 90.0;
-  options.axes[1].initialDegrees = 90.0;
-  return options;
-}
 
 struct HttpAnswer {
   int status = 0;

@@ -109,11 +109,7 @@ struct FindCase {
 class TokenFromQueryTest : public ::testing::TestWithParam<FindCase> {};
 
 TEST_P(TokenFromQueryTest, FindsTheOneTokenParameter) {
-  const auto found = TokenFromQuery(GetParam().text);
-  EXPECT_EQ(found.has_value(), GetParam().token.has_value());
-  if (found && GetParam().token) {
-    EXPECT_EQ(*found, *GetParam().token);
-  }
+  EXPECT_EQ(TokenFromQuery(GetParam().text), GetParam().token);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,11 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
 class TokenFromCookieTest : public ::testing::TestWithParam<FindCase> {};
 
 TEST_P(TokenFromCookieTest, FindsTheQuillonCookie) {
-  const auto found = TokenFromCookie(GetParam().text);
-  EXPECT_EQ(found.has_value(), GetParam().token.has_value());
-  if (found && GetParam().token) {
-    EXPECT_EQ(*found, *GetParam().token);
-  }
+  EXPECT_EQ(TokenFromCookie(GetParam().text), GetParam().token);
 }
 
 INSTANTIATE_TEST_SUITE_P(
